@@ -1,0 +1,97 @@
+#pragma once
+// Components: the units of behaviour attached to a GameObject.
+//
+// The engine calls a component's hooks in a fixed order (see Engine.h for the frame):
+//   Awake        once, when the component is created on an active object or its object first becomes
+//                active in the hierarchy (whether or not the component is enabled);
+//   OnEnable     each time it becomes enabled while its object is active in the hierarchy;
+//   Start        once, before its first Update, in the first frame after it was created;
+//   FixedUpdate  once per fixed step; Update and LateUpdate once per frame; OnGUI once per frame;
+//   OnDisable    each time it stops being enabled-and-active (also before destruction);
+//   OnDestroy    once, when it (or its object) is removed at the end of the frame, if Awake ran;
+//   OnTriggerEnter/OnTriggerExit   physics reports for trigger volumes;
+//   OnAnimatorMove                 root motion from an animation controller on the same object;
+//   OnApplicationQuit              once when the program ends; OnValidate when a tool changes settings.
+// Per-frame hooks run only for components that are enabled, whose object is active in the hierarchy
+// and that have started.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Object.h"
+
+namespace hp {
+
+class GameObject;
+class Transform;
+class Collider;
+class TypeInfo;
+class Sequence;
+struct SequenceRun;
+class SequenceHandle;
+
+class Component : public Object {
+public:
+    /// The object this component is attached to (it always has one).
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    const std::string& name() const override;
+    const std::string& tag() const;
+    bool CompareTag(std::string_view t) const;
+
+    /// Whether the component is enabled; components that cannot be disabled always report true.
+    bool enabled() const { return enabled_; }
+    /// Enables or disables the component (OnEnable / OnDisable when its object is active).
+    void setEnabled(bool value);
+    /// Enabled and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    /// The first component of type T on the same object, or nullptr.
+    template <class T>
+    T* GetComponent() const;
+
+    /// True once Start has run.
+    bool started() const { return started_; }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnGUI() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnAnimatorMove() {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnValidate() {}
+
+protected:
+    Component() = default;
+    /// False for components (like Transform) whose enabled flag is fixed.
+    virtual bool canDisable() const { return true; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class Behaviour;
+    friend class SequenceScheduler;
+    GameObject* owner_ = nullptr;  // non-owning: the object owns this component
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+    bool asset_ = false;         // part of a loaded template: never receives hooks
+    uint64_t bornFrame_ = 0;
+    size_t engineSlot_ = 0;      // index in the engine's component list
+
+protected:
+    // Sequences started on this component (Behaviour manages them).
+    std::vector<std::shared_ptr<SequenceRun>> sequences_;
+};
+
+}  // namespace hp
