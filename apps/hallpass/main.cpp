@@ -1,1 +1,97 @@
-int main() { return 0; }
+// hallpass: the game. With a display it will open the window; without one (or with --headless) it runs
+// a headless demo of the first scene of the build list, or an automation script with --script.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/app/Application.h"
+#include "platform/app/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/script/ScriptRunner.h"
+
+namespace {
+
+std::string defaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/hallpass";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/hallpass";
+    return ".hallpass-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Hallpass: sneak through the school and the house while the teacher hunts you."};
+    bool headless = false;
+    std::string script;
+    std::string dataDir;
+    std::string root;
+    std::string scene;
+    double seconds = 10.0;
+    bool verbose = false;
+    bool scriptHelp = false;
+    std::optional<uint32_t> seed;
+    cli.add_flag("--headless", headless, "run without a window");
+    cli.add_option("--script", script, "run an automation script headless and print 'N passed, N failed'");
+    cli.add_option("--seed", seed, "seed of the random generator");
+    cli.add_option(
+        "--data-dir", dataDir,
+        "persistent data folder (default: a fresh folder for scripts, ~/.local/share/hallpass otherwise)");
+    cli.add_option("--root", root,
+                   "folder holding content/ and resources/ (default: HALLPASS_ROOT or the source tree)");
+    cli.add_option("--scene", scene,
+                   "scene to start with in the headless demo (default: first of the build list)");
+    cli.add_option("--seconds", seconds, "length of the headless demo in game seconds");
+    cli.add_flag("--verbose", verbose, "print every log line on the console");
+    cli.add_flag("--script-help", scriptHelp, "list the script commands");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (scriptHelp) {
+        std::cout << hp::ScriptRunner::help();
+        return 0;
+    }
+
+    if (!script.empty()) {
+        hp::EngineOptions opts;
+        opts.root = root;
+        opts.dataDir = dataDir;  // empty: a fresh folder removed at the end
+        opts.headless = true;
+        opts.seed = seed.value_or(1);
+        opts.consoleLog = verbose;
+        hp::Engine engine(opts);
+        hp::ScriptRunner runner(engine, std::cout);
+        runner.runFile(script);
+        std::cout << runner.passed() << " passed, " << runner.failed() << " failed" << std::endl;
+        return runner.failed() == 0 ? 0 : 1;
+    }
+
+    bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!headless && hasDisplay) {
+        std::cerr << "hallpass: the window is not part of this build yet; running the headless demo\n";
+    }
+    hp::EngineOptions opts;
+    opts.root = root;
+    opts.dataDir = dataDir.empty() ? defaultDataDir() : dataDir;
+    opts.headless = true;
+    opts.seed = seed;
+    opts.consoleLog = true;
+    hp::Engine engine(opts);
+    auto& list = engine.scenes().buildList();
+    std::string first = !scene.empty() ? scene : (list.empty() ? std::string() : list.front());
+    if (first.empty()) {
+        hp::log::Error("no scene to run: the build list is empty");
+        return 1;
+    }
+    if (!engine.scenes().load(first, hp::LoadSceneMode::Single)) return 1;
+    // The demo runs in game seconds so it covers the same ground whatever the time scale does.
+    while (engine.time().time < seconds && !engine.app().quitRequested()) {
+        engine.step();
+        if (engine.time().unscaledTime > seconds * 100.0) break;  // a frozen time scale ends the demo too
+    }
+    hp::log::Info("demo ended after {:.1f} s of game time, {} frames", engine.time().time,
+                  engine.time().frameCount);
+    return 0;
+}

@@ -1,1 +1,78 @@
-int main() { return 0; }
+// hp-validate: checks every data file under a content folder the way the game reads it.
+//   hp-validate CONTENT_DIR
+// Scenes (files with "objects") and templates ("kind": "template") are read through the reflection
+// registry with every reference resolved; the build list must name scenes that exist. Prints one line
+// per problem and exits 1 when there is any.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "platform/app/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/scene/SceneFile.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: hp-validate CONTENT_DIR\n";
+        return 2;
+    }
+    fs::path content = fs::absolute(argv[1]);
+    if (!fs::is_directory(content)) {
+        std::cerr << content.string() << ": not a folder\n";
+        return 2;
+    }
+    hp::EngineOptions opts;
+    opts.root = content.parent_path().string();
+    opts.fileLog = false;
+    opts.seed = 1;
+    hp::Engine engine(opts);
+
+    int problems = 0;
+    int checked = 0;
+    std::vector<fs::path> files;
+    for (auto& entry : fs::recursive_directory_iterator(content)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) {
+        nlohmann::json j;
+        try {
+            std::ifstream in(f);
+            j = nlohmann::json::parse(in);
+        } catch (const std::exception& e) {
+            std::cout << f.string() << ": not valid JSON: " << e.what() << "\n";
+            ++problems;
+            continue;
+        }
+        if (f.filename() == "build.json" && f.parent_path() == content) {
+            ++checked;
+            if (!j.contains("scenes") || !j["scenes"].is_array()) {
+                std::cout << f.string() << ": needs a \"scenes\" array\n";
+                ++problems;
+                continue;
+            }
+            for (auto& n : j["scenes"]) {
+                if (!n.is_string() || !fs::exists(content / "scenes" / (n.get<std::string>() + ".json"))) {
+                    std::cout << f.string() << ": scene " << n.dump() << " has no file under scenes/\n";
+                    ++problems;
+                }
+            }
+            continue;
+        }
+        bool isScene = j.is_object() && j.contains("objects");
+        bool isTemplate = j.is_object() && j.value("kind", std::string()) == "template";
+        if (!isScene && !isTemplate) continue;  // other asset kinds are checked by their own loaders
+        ++checked;
+        hp::LoadResult r = hp::validateFile(engine, f.string());
+        for (auto& e : r.errors) {
+            std::cout << e << "\n";
+            ++problems;
+        }
+    }
+    std::cout << "hp-validate: " << checked << " files checked, " << problems << " problems\n";
+    return problems == 0 ? 0 : 1;
+}

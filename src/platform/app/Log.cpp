@@ -18,9 +18,12 @@ float g_debugNow = 0.0f;
 
 const char* prefix(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "[info] ";
-        case LogLevel::Warning: return "[warn] ";
-        case LogLevel::Error: return "[error] ";
+        case LogLevel::Info:
+            return "[info] ";
+        case LogLevel::Warning:
+            return "[warn] ";
+        case LogLevel::Error:
+            return "[error] ";
     }
     return "";
 }
@@ -62,7 +65,9 @@ void removeSink(const LogSink& sink) {
     s.erase(std::remove_if(s.begin(), s.end(), [&](const auto& p) { return p.get() == &sink; }), s.end());
 }
 
-void clearSinks() { sinks().clear(); }
+void clearSinks() {
+    sinks().clear();
+}
 
 void write(LogLevel level, std::string_view text) {
     LogLine line{level, std::string(text)};
@@ -85,15 +90,20 @@ void DrawRay(const glm::vec3& origin, const glm::vec3& direction, const glm::vec
     DrawLine(origin, origin + direction, color, duration);
 }
 
-const std::vector<DebugLine>& lines() { return debugLines(); }
+const std::vector<DebugLine>& lines() {
+    return debugLines();
+}
 
 void expire(float now) {
     auto& l = debugLines();
-    l.erase(std::remove_if(l.begin(), l.end(), [&](const DebugLine& d) { return d.expiresAt < now; }), l.end());
+    l.erase(std::remove_if(l.begin(), l.end(), [&](const DebugLine& d) { return d.expiresAt < now; }),
+            l.end());
     g_debugNow = now;
 }
 
-void clear() { debugLines().clear(); }
+void clear() {
+    debugLines().clear();
+}
 
 }  // namespace debug
 

@@ -70,9 +70,15 @@ void removeSink(const LogSink& sink);
 void clearSinks();
 
 void write(LogLevel level, std::string_view text);
-inline void Info(std::string_view text) { write(LogLevel::Info, text); }
-inline void Warning(std::string_view text) { write(LogLevel::Warning, text); }
-inline void Error(std::string_view text) { write(LogLevel::Error, text); }
+inline void Info(std::string_view text) {
+    write(LogLevel::Info, text);
+}
+inline void Warning(std::string_view text) {
+    write(LogLevel::Warning, text);
+}
+inline void Error(std::string_view text) {
+    write(LogLevel::Error, text);
+}
 
 template <class... A>
 void Info(fmt::format_string<A...> f, A&&... a) {

@@ -143,7 +143,9 @@ Engine& Engine::current() {
     return *g_current;
 }
 
-Engine* Engine::tryCurrent() { return g_current; }
+Engine* Engine::tryCurrent() {
+    return g_current;
+}
 
 bool Engine::guarded(const char* what, const Component& c, const std::function<void()>& fn) {
     try {
@@ -159,7 +161,9 @@ bool Engine::guarded(const char* what, const Component& c, const std::function<v
 
 // ---- frame ----
 
-void Engine::step() { step(options_.frameTime); }
+void Engine::step() {
+    step(options_.frameTime);
+}
 
 void Engine::frames(int n) {
     for (int i = 0; i < n; ++i) step();
@@ -174,7 +178,8 @@ template <class Fn>
 void Engine::updatePass(Fn&& fn) {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (!c || !c->started_ || !c->enabled_ || c->pendingDestroy_ || !c->owner_->activeInHierarchy_) continue;
+        if (!c || !c->started_ || !c->enabled_ || c->pendingDestroy_ || !c->owner_->activeInHierarchy_)
+            continue;
         try {
             fn(*c);
         } catch (const std::exception& e) {
@@ -457,7 +462,8 @@ void Engine::removeComponent(Component& c) {
     if (!Object::resolve(cid)) return;
     for (auto& s : systems_) s->componentRemoved(c);
     if (!c.asset_) {
-        if (c.engineSlot_ < components_.size() && components_[c.engineSlot_] == &c) components_[c.engineSlot_] = nullptr;
+        if (c.engineSlot_ < components_.size() && components_[c.engineSlot_] == &c)
+            components_[c.engineSlot_] = nullptr;
         unstarted_.erase(std::remove(unstarted_.begin(), unstarted_.end(), &c), unstarted_.end());
         holes_ = true;
     }
@@ -527,7 +533,9 @@ void Engine::deleteObject(GameObject& o) {
         if (!c->asset_) {
             if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c.get())
                 components_[c->engineSlot_] = nullptr;
-            if (!c->started_) unstarted_.erase(std::remove(unstarted_.begin(), unstarted_.end(), c.get()), unstarted_.end());
+            if (!c->started_)
+                unstarted_.erase(std::remove(unstarted_.begin(), unstarted_.end(), c.get()),
+                                 unstarted_.end());
         }
     }
     Transform& t = *o.transform_;

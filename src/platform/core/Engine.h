@@ -199,9 +199,9 @@ private:
     int holdHooks_ = 0;
 
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object, engine-owned
-    std::vector<GameObject*> objects_;                 // creation order (null holes until compaction)
-    std::vector<Component*> components_;               // creation order (null holes until compaction)
-    std::vector<Component*> unstarted_;                // awaiting Start
+    std::vector<GameObject*> objects_;                // creation order (null holes until compaction)
+    std::vector<Component*> components_;              // creation order (null holes until compaction)
+    std::vector<Component*> unstarted_;               // awaiting Start
     struct PendingDestroy {
         ObjectId id;
         double at;  // scaled time at which it is due

@@ -120,7 +120,9 @@ private:
 /// Marks an object (with its children) or a component for removal at the end of the frame.
 /// `delay` (scaled seconds) postpones it.
 void Destroy(Object* o, float delay = 0.0f);
-inline void Destroy(Object& o, float delay = 0.0f) { Destroy(&o, delay); }
+inline void Destroy(Object& o, float delay = 0.0f) {
+    Destroy(&o, delay);
+}
 template <class T>
 void Destroy(const Ref<T>& r, float delay = 0.0f) {
     Destroy(static_cast<Object*>(r.get()), delay);

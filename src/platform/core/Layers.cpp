@@ -17,7 +17,9 @@ std::array<std::string, 32>& names() {
     }();
     return n;
 }
-bool isStandard(int layer) { return layer == 0 || layer == 1 || layer == 2 || layer == 4 || layer == 5; }
+bool isStandard(int layer) {
+    return layer == 0 || layer == 1 || layer == 2 || layer == 4 || layer == 5;
+}
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {

@@ -52,6 +52,8 @@ Object* Object::resolve(ObjectId id) {
     return s.generation == id.generation ? s.object : nullptr;
 }
 
-size_t Object::liveCount() { return registry().live; }
+size_t Object::liveCount() {
+    return registry().live;
+}
 
 }  // namespace hp

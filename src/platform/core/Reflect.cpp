@@ -95,7 +95,8 @@ std::string Value::toString() const {
         }
         std::string operator()(const RecordPtr& r) const {
             if (!r.ptr || !r.type) return "none";
-            if (r.type->kind == TypeKind::List) return fmt::format("{}[{}]", r.type->element->name, r.type->listSize(r.ptr));
+            if (r.type->kind == TypeKind::List)
+                return fmt::format("{}[{}]", r.type->element->name, r.type->listSize(r.ptr));
             return r.type->name;
         }
     };
@@ -166,7 +167,9 @@ std::string TypeInfo::enumName(int64_t v) const {
     return std::to_string(v);
 }
 
-bool TypeInfo::isComponentType() const { return kind == TypeKind::Object && isA(TypeOf<Component>()); }
+bool TypeInfo::isComponentType() const {
+    return kind == TypeKind::Object && isA(TypeOf<Component>());
+}
 
 // ---- registry ----
 
@@ -270,8 +273,10 @@ std::optional<Value> coerce(const TypeInfo& t, const Value& v) {
         case TypeKind::Vec3:
         case TypeKind::Vec4:
         case TypeKind::Quat:
-        case TypeKind::Color: return v;
-        default: return std::nullopt;
+        case TypeKind::Color:
+            return v;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -286,7 +291,9 @@ TypeInfo& registerNamed(TypeInfo& t, std::type_index, const char* name) {
     return t;
 }
 
-void registerObjectType(std::type_index ti, const TypeInfo* t) { registry().objectTypes[ti] = t; }
+void registerObjectType(std::type_index ti, const TypeInfo* t) {
+    registry().objectTypes[ti] = t;
+}
 
 }  // namespace detail
 }  // namespace reflect

@@ -73,8 +73,8 @@ struct RecordPtr {
 /// A dynamically typed value read from or written to reflected members.
 class Value {
 public:
-    using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, Vector2, Vector3, Vector4,
-                                 Quaternion, Color, EnumValue, ObjectValue, RecordPtr>;
+    using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, Vector2, Vector3,
+                                 Vector4, Quaternion, Color, EnumValue, ObjectValue, RecordPtr>;
     Value() = default;
     Value(bool v) : v_(v) {}
     Value(int v) : v_(int64_t(v)) {}
@@ -125,9 +125,9 @@ private:
 struct FieldInfo {
     std::string name;
     const TypeInfo* type = nullptr;
-    std::function<void*(void*)> address;                  ///< member or static field storage
-    std::function<Value(void*)> getter;                   ///< property read (instance may be null for statics)
-    std::function<bool(void*, const Value&)> setter;      ///< property write; empty when read-only
+    std::function<void*(void*)> address;              ///< member or static field storage
+    std::function<Value(void*)> getter;               ///< property read (instance may be null for statics)
+    std::function<bool(void*, const Value&)> setter;  ///< property write; empty when read-only
     bool isStatic = false;
     /// Member fields are authored in scene files and copied by Instantiate; properties are not.
     bool serialized() const { return static_cast<bool>(address) && !isStatic; }
@@ -147,9 +147,9 @@ class TypeInfo {
 public:
     std::string name;
     TypeKind kind = TypeKind::Void;
-    bool registered = false;       ///< named by a registration (not only used as a field type)
+    bool registered = false;  ///< named by a registration (not only used as a field type)
     const TypeInfo* base = nullptr;
-    void* (*toBase)(void*) = nullptr;  ///< converts an instance pointer to `base`'s pointer
+    void* (*toBase)(void*) = nullptr;   ///< converts an instance pointer to `base`'s pointer
     const TypeInfo* element = nullptr;  ///< Ref target or List element type
 
     std::vector<FieldInfo> fields;
@@ -272,7 +272,8 @@ Value readValue(const T& v) {
         return Value(v);
     } else if constexpr (IsRef<T>::value) {
         return Value(ObjectValue{v.id()});
-    } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>) {
+    } else if constexpr (std::is_pointer_v<T> &&
+                         std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>) {
         return Value::object(v);
     } else if constexpr (std::is_base_of_v<Object, T>) {
         return Value::object(&v);
@@ -313,8 +314,9 @@ bool writeValue(T& dst, const Value& v) {
         if (!v.is<std::string>()) return false;
         dst = v.get<std::string>();
         return true;
-    } else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4> ||
-                         std::is_same_v<T, Quaternion> || std::is_same_v<T, Color>) {
+    } else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+                         std::is_same_v<T, Vector4> || std::is_same_v<T, Quaternion> ||
+                         std::is_same_v<T, Color>) {
         if (!v.is<T>()) return false;
         dst = v.get<T>();
         return true;
@@ -423,7 +425,8 @@ struct ArgTraits {
     using Decayed = std::remove_cv_t<std::remove_reference_t<A>>;
     static constexpr bool isObjectRef = std::is_lvalue_reference_v<A> && std::is_base_of_v<Object, Decayed>;
     static constexpr bool isObjectPtr =
-        std::is_pointer_v<Decayed> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<Decayed>>>;
+        std::is_pointer_v<Decayed> &&
+        std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<Decayed>>>;
     // The TypeInfo that describes the argument to callers.
     static const TypeInfo* type() {
         if constexpr (isObjectRef) {

@@ -20,8 +20,12 @@ Transform::~Transform() {
     for (Transform* c : children_) c->parent_ = nullptr;
 }
 
-Vector3 Transform::localEulerAngles() const { return EulerAngles(localRotation_); }
-void Transform::setLocalEulerAngles(const Vector3& e) { localRotation_ = Euler(e); }
+Vector3 Transform::localEulerAngles() const {
+    return EulerAngles(localRotation_);
+}
+void Transform::setLocalEulerAngles(const Vector3& e) {
+    localRotation_ = Euler(e);
+}
 
 Vector3 Transform::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
@@ -40,20 +44,34 @@ void Transform::setRotation(const Quaternion& q) {
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n;
 }
 
-Vector3 Transform::eulerAngles() const { return EulerAngles(rotation()); }
-void Transform::setEulerAngles(const Vector3& e) { setRotation(Euler(e)); }
+Vector3 Transform::eulerAngles() const {
+    return EulerAngles(rotation());
+}
+void Transform::setEulerAngles(const Vector3& e) {
+    setRotation(Euler(e));
+}
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     setPosition(p);
     setRotation(q);
 }
 
-Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vector3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
-Vector3 Transform::forward() const { return rotation() * Vec3::forward; }
-Vector3 Transform::right() const { return rotation() * Vec3::right; }
-Vector3 Transform::up() const { return rotation() * Vec3::up; }
-void Transform::setForward(const Vector3& dir) { setRotation(LookRotation(dir, Vec3::up)); }
+Vector3 Transform::forward() const {
+    return rotation() * Vec3::forward;
+}
+Vector3 Transform::right() const {
+    return rotation() * Vec3::right;
+}
+Vector3 Transform::up() const {
+    return rotation() * Vec3::up;
+}
+void Transform::setForward(const Vector3& dir) {
+    setRotation(LookRotation(dir, Vec3::up));
+}
 
 glm::mat4 Transform::localToWorldMatrix() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -61,7 +79,9 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
     Vector3 local = localRotation_ * (localScale_ * p) + localPosition_;
@@ -76,8 +96,12 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
             safeDiv(unrotated.z, localScale_.z)};
 }
 
-Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
-Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+Vector3 Transform::TransformDirection(const Vector3& d) const {
+    return rotation() * d;
+}
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 
 Vector3 Transform::TransformVector(const Vector3& v) const {
     Vector3 local = localRotation_ * (localScale_ * v);

@@ -65,7 +65,9 @@ public:
     void RotateAround(const Vector3& point, const Vector3& axis, float angle);
     /// Turns forward toward a world point.
     void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vec3::up);
-    void LookAt(const Transform& target, const Vector3& worldUp = Vec3::up) { LookAt(target.position(), worldUp); }
+    void LookAt(const Transform& target, const Vector3& worldUp = Vec3::up) {
+        LookAt(target.position(), worldUp);
+    }
 
     // ---- hierarchy ----
     Transform* parent() const { return parent_; }
@@ -94,8 +96,8 @@ private:
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 localScale_{1.0f};
-    Transform* parent_ = nullptr;          // non-owning; kept consistent by SetParent and destruction
-    std::vector<Transform*> children_;     // non-owning, in sibling order
+    Transform* parent_ = nullptr;       // non-owning; kept consistent by SetParent and destruction
+    std::vector<Transform*> children_;  // non-owning, in sibling order
 };
 
 }  // namespace hp

@@ -380,6 +380,18 @@ bool PrefsStore::hasKey(const std::string& key) const {
     return false;
 }
 
+PrefsStore::Kind PrefsStore::kindOf(const std::string& key) const {
+    sqlite3_stmt* s = impl_->st.get.get();
+    if (!s) return Kind::None;
+    StmtUse use(s);
+    if (impl_->find(s, key, kKindInt)) return Kind::Int;
+    sqlite3_reset(s);
+    if (impl_->find(s, key, kKindFloat)) return Kind::Float;
+    sqlite3_reset(s);
+    if (impl_->find(s, key, kKindText)) return Kind::Text;
+    return Kind::None;
+}
+
 void PrefsStore::deleteKey(const std::string& key) {
     sqlite3_stmt* s = impl_->st.del.get();
     if (!s) return;

@@ -44,6 +44,9 @@ public:
     void setString(const std::string& key, const std::string& value);
     /// True when key holds a value of any kind.
     bool hasKey(const std::string& key) const;
+    enum class Kind { None, Int, Float, Text };
+    /// The kind of value stored under key (None when missing).
+    Kind kindOf(const std::string& key) const;
     /// Removes key; nothing happens when it is missing.
     void deleteKey(const std::string& key);
     /// Removes every key.

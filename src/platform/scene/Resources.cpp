@@ -61,7 +61,8 @@ GameObject* ResourceCache::loadTemplate(const std::string& path, std::string* er
     }
     std::string file = resolve(path, {".json"}, true);
     if (file.empty()) {
-        std::string msg = safePath(path) ? "template '" + path + "' not found" : "unsafe resource path '" + path + "'";
+        std::string msg =
+            safePath(path) ? "template '" + path + "' not found" : "unsafe resource path '" + path + "'";
         if (error) *error = msg;
         return nullptr;
     }
@@ -120,6 +121,8 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
     return o;
 }
 
-const TextAsset* Resources::LoadText(const std::string& path) { return Engine::current().resources().loadText(path); }
+const TextAsset* Resources::LoadText(const std::string& path) {
+    return Engine::current().resources().loadText(path);
+}
 
 }  // namespace hp

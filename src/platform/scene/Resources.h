@@ -47,7 +47,8 @@ public:
     std::shared_ptr<const T> load(const std::string& path) {
         return std::static_pointer_cast<const T>(loadTyped(typeid(T), path));
     }
-    using Loader = std::function<std::shared_ptr<const void>(const std::string& file, const std::string& path)>;
+    using Loader =
+        std::function<std::shared_ptr<const void>(const std::string& file, const std::string& path)>;
     /// Registers how to read assets of type T from files with the given extensions (process-wide).
     template <class T>
     static void registerLoader(std::vector<std::string> extensions, Loader loader) {

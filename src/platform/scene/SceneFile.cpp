@@ -60,7 +60,8 @@ void visitRefs(const TypeInfo& t, void* p, const std::function<void(ObjectId&)>&
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -89,7 +90,7 @@ GameObject& cloneHierarchy(Engine& e, const GameObject& src, int sceneHandle, bo
     std::vector<Pair> pairs;
     e.holdHooks();
     std::function<GameObject&(const GameObject&, Transform*)> copy = [&](const GameObject& s,
-                                                                          Transform* parent) -> GameObject& {
+                                                                         Transform* parent) -> GameObject& {
         GameObject& d = e.createObject(s.name(), sceneHandle, asset);
         created.push_back(&d);
         d.setTag(s.tag());
@@ -105,8 +106,8 @@ GameObject& cloneHierarchy(Engine& e, const GameObject& src, int sceneHandle, bo
             Component& c = s.componentAt(i);
             const TypeInfo* t = reflect::typeOf(c);
             if (!t->create) {
-                log::Error("Instantiate: component type {} on '{}' cannot be copied (not registered)", t->name,
-                           s.name());
+                log::Error("Instantiate: component type {} on '{}' cannot be copied (not registered)",
+                           t->name, s.name());
                 continue;
             }
             Component& nc = d.addComponent(t->create());
@@ -114,7 +115,8 @@ GameObject& cloneHierarchy(Engine& e, const GameObject& src, int sceneHandle, bo
             map[key(c.id())] = nc.id();
             pairs.push_back({&c, &nc});
         }
-        for (size_t i = 0; i < s.transform().childCount(); ++i) copy(s.transform().GetChild(i)->gameObject(), &d.transform());
+        for (size_t i = 0; i < s.transform().childCount(); ++i)
+            copy(s.transform().GetChild(i)->gameObject(), &d.transform());
         return d;
     };
     GameObject& root = copy(src, nullptr);
@@ -245,39 +247,53 @@ public:
         }
         if (parent) o->transform().SetParent(parent, false);
         if (j.contains("tag")) {
-            if (j["tag"].is_string()) o->setTag(j["tag"].get<std::string>());
-            else error(where + ": field 'tag'", "must be a string");
+            if (j["tag"].is_string())
+                o->setTag(j["tag"].get<std::string>());
+            else
+                error(where + ": field 'tag'", "must be a string");
         }
         if (j.contains("layer")) {
             const json& l = j["layer"];
             int layer = -1;
-            if (l.is_number_integer()) layer = l.get<int>();
-            else if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
-            if (layer < 0 || layer > 31) error(where + ": field 'layer'", "unknown layer " + l.dump());
-            else o->setLayer(layer);
+            if (l.is_number_integer())
+                layer = l.get<int>();
+            else if (l.is_string())
+                layer = LayerMask::NameToLayer(l.get<std::string>());
+            if (layer < 0 || layer > 31)
+                error(where + ": field 'layer'", "unknown layer " + l.dump());
+            else
+                o->setLayer(layer);
         }
         if (j.contains("active")) {
-            if (j["active"].is_boolean()) o->SetActive(j["active"].get<bool>());
-            else error(where + ": field 'active'", "must be true or false");
+            if (j["active"].is_boolean())
+                o->SetActive(j["active"].get<bool>());
+            else
+                error(where + ": field 'active'", "must be true or false");
         }
         Transform& t = o->transform();
         if (j.contains("position")) {
             Vector3 v;
-            if (readVec(j["position"], &v.x, 3)) t.setLocalPosition(v);
-            else error(where + ": field 'position'", "expected [x, y, z]");
+            if (readVec(j["position"], &v.x, 3))
+                t.setLocalPosition(v);
+            else
+                error(where + ": field 'position'", "expected [x, y, z]");
         }
         if (j.contains("rotation")) {
             Vector3 v;
-            if (readVec(j["rotation"], &v.x, 3)) t.setLocalRotation(Euler(v));
-            else error(where + ": field 'rotation'", "expected Euler angles [x, y, z] in degrees");
+            if (readVec(j["rotation"], &v.x, 3))
+                t.setLocalRotation(Euler(v));
+            else
+                error(where + ": field 'rotation'", "expected Euler angles [x, y, z] in degrees");
         }
         if (j.contains("scale")) {
             Vector3 v;
-            if (readVec(j["scale"], &v.x, 3)) t.setLocalScale(v);
-            else error(where + ": field 'scale'", "expected [x, y, z]");
+            if (readVec(j["scale"], &v.x, 3))
+                t.setLocalScale(v);
+            else
+                error(where + ": field 'scale'", "expected [x, y, z]");
         }
-        static const char* known[] = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                      "scale", "components", "children", "template"};
+        static const char* known[] = {"id",       "name",  "tag",        "layer",    "active",  "position",
+                                      "rotation", "scale", "components", "children", "template"};
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool ok = false;
             for (const char* k : known) ok = ok || it.key() == k;
@@ -331,8 +347,10 @@ public:
             const std::string& k = it.key();
             if (k == "type") continue;
             if (k == "enabled") {
-                if (it->is_boolean()) c->setEnabled(it->get<bool>());
-                else error(where + ": field 'enabled'", "must be true or false");
+                if (it->is_boolean())
+                    c->setEnabled(it->get<bool>());
+                else
+                    error(where + ": field 'enabled'", "must be true or false");
                 continue;
             }
             void* fi = inst;
@@ -473,7 +491,9 @@ public:
                 out = c;
                 return true;
             }
-            default: error(where, "this kind of value cannot be written here"); return false;
+            default:
+                error(where, "this kind of value cannot be written here");
+                return false;
         }
         error(where, "expected a " + t.name + ", got " + j.dump());
         return false;
@@ -488,14 +508,15 @@ public:
                 }
                 if (j.is_object() && j.contains("template")) {
                     std::string terr;
-                    GameObject* tpl = j["template"].is_string()
-                                          ? e_.resources().loadTemplate(j["template"].get<std::string>(), &terr)
-                                          : nullptr;
+                    GameObject* tpl = j["template"].is_string() ? e_.resources().loadTemplate(
+                                                                      j["template"].get<std::string>(), &terr)
+                                                                : nullptr;
                     if (!tpl) {
                         error(where, terr.empty() ? "template not found: " + j["template"].dump() : terr);
                         return;
                     }
-                    if (!reflect::assignRef(t, p, tpl)) error(where, "a template does not fit " + t.element->name);
+                    if (!reflect::assignRef(t, p, tpl))
+                        error(where, "a template does not fit " + t.element->name);
                     return;
                 }
                 if (!j.is_object() || !j.contains("ref")) {
@@ -616,7 +637,8 @@ public:
             for (size_t i = 0; i < ev.value.size(); ++i) {
                 const json& cj = ev.value[i];
                 std::string where = fmt::format("{}[{}]", ev.where, i);
-                if (!cj.is_object() || !cj.contains("target") || !cj.contains("op") || !cj["op"].is_string()) {
+                if (!cj.is_object() || !cj.contains("target") || !cj.contains("op") ||
+                    !cj["op"].is_string()) {
                     error(where, "a call needs \"target\" and \"op\"");
                     continue;
                 }
@@ -720,7 +742,8 @@ void discard(Engine& e, const std::vector<GameObject*>& roots, const std::vector
     }
 }
 
-LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool asset, bool keep, bool expectTemplate) {
+LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool asset, bool keep,
+                    bool expectTemplate) {
     LoadResult result;
     json j;
     std::string err;
@@ -734,8 +757,10 @@ LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool as
     if (expectTemplate && !isTemplate) {
         reader.error("file", "not a template (needs \"kind\": \"template\")");
     } else if (isTemplate) {
-        if (!j.contains("object")) reader.error("file", "a template needs an \"object\"");
-        else reader.readObject(j["object"], nullptr, "template");
+        if (!j.contains("object"))
+            reader.error("file", "a template needs an \"object\"");
+        else
+            reader.readObject(j["object"], nullptr, "template");
     } else if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
         reader.error("file", "a scene needs an \"objects\" array");
     } else {
@@ -760,7 +785,9 @@ LoadResult loadSceneFile(Engine& e, const std::string& file, int sceneHandle) {
     return readFile(e, file, sceneHandle, false, true, false);
 }
 
-LoadResult loadTemplateFile(Engine& e, const std::string& file) { return readFile(e, file, 0, true, true, true); }
+LoadResult loadTemplateFile(Engine& e, const std::string& file) {
+    return readFile(e, file, 0, true, true, true);
+}
 
 LoadResult validateFile(Engine& e, const std::string& file) {
     json j;

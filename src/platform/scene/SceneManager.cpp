@@ -94,7 +94,9 @@ int SceneSystem::buildIndexOf(const std::string& name) const {
     return it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
 }
 
-std::string SceneSystem::fileOf(const std::string& name) const { return scenesDir_ + "/" + name + ".json"; }
+std::string SceneSystem::fileOf(const std::string& name) const {
+    return scenesDir_ + "/" + name + ".json";
+}
 
 Scene& SceneSystem::createScene(const std::string& name) {
     Scene& s = newScene(name);
@@ -103,7 +105,9 @@ Scene& SceneSystem::createScene(const std::string& name) {
     return s;
 }
 
-Scene* SceneSystem::active() const { return active_ && active_->loaded_ ? active_ : nullptr; }
+Scene* SceneSystem::active() const {
+    return active_ && active_->loaded_ ? active_ : nullptr;
+}
 
 bool SceneSystem::setActive(Scene& s) {
     if (!s.loaded_ || &s == survivors_) return false;
@@ -158,7 +162,8 @@ AsyncOperation SceneSystem::loadAsync(const std::string& name, LoadSceneMode mod
         return {};
     }
     auto op = std::make_shared<AsyncOperationState>();
-    asyncQueue_.push_back(Pending{Pending::Load, name, mode, engine_.time().frameCount, std::max(1, asyncLoadFrames), op});
+    asyncQueue_.push_back(
+        Pending{Pending::Load, name, mode, engine_.time().frameCount, std::max(1, asyncLoadFrames), op});
     return AsyncOperation(op);
 }
 
@@ -170,7 +175,8 @@ AsyncOperation SceneSystem::unloadAsync(const std::string& name) {
         return {};
     }
     auto op = std::make_shared<AsyncOperationState>();
-    asyncQueue_.push_back(Pending{Pending::Unload, name, LoadSceneMode::Additive, engine_.time().frameCount, 1, op});
+    asyncQueue_.push_back(
+        Pending{Pending::Unload, name, LoadSceneMode::Additive, engine_.time().frameCount, 1, op});
     return AsyncOperation(op);
 }
 
@@ -179,7 +185,8 @@ void SceneSystem::unloadNow(Scene& s) {
     s.loaded_ = false;
     std::vector<ObjectId> roots;
     for (GameObject* o : engine_.objects()) {
-        if (o && !o->isAsset() && !o->transform().parent() && o->sceneHandle_ == s.handle()) roots.push_back(o->id());
+        if (o && !o->isAsset() && !o->transform().parent() && o->sceneHandle_ == s.handle())
+            roots.push_back(o->id());
     }
     for (ObjectId id : roots) {
         if (auto* o = static_cast<GameObject*>(Object::resolve(id))) engine_.destroyNow(*o);
@@ -227,7 +234,8 @@ void SceneSystem::endOfFrame() {
     if (head.requestedFrame >= frame) return;
     --head.framesLeft;
     int total = head.kind == Pending::Load ? std::max(1, asyncLoadFrames) : 1;
-    head.op->progress = std::min(0.9f, 0.9f * static_cast<float>(total - head.framesLeft) / static_cast<float>(total));
+    head.op->progress =
+        std::min(0.9f, 0.9f * static_cast<float>(total - head.framesLeft) / static_cast<float>(total));
     if (head.framesLeft > 0) return;
     Pending p = std::move(head);
     asyncQueue_.erase(asyncQueue_.begin());
@@ -259,14 +267,18 @@ void SceneSystem::shutdown() {
 // ---- facade ----
 
 namespace {
-SceneSystem& sys() { return Engine::current().scenes(); }
+SceneSystem& sys() {
+    return Engine::current().scenes();
+}
 std::string nameAt(int buildIndex) {
     auto& list = sys().buildList();
     return buildIndex >= 0 && buildIndex < static_cast<int>(list.size()) ? list[buildIndex] : std::string();
 }
 }  // namespace
 
-void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) { sys().load(name, mode); }
+void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+    sys().load(name, mode);
+}
 void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     std::string n = nameAt(buildIndex);
     if (n.empty()) {
@@ -286,16 +298,30 @@ AsyncOperation SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) 
     }
     return sys().loadAsync(n, mode);
 }
-AsyncOperation SceneManager::UnloadSceneAsync(const std::string& name) { return sys().unloadAsync(name); }
-Scene* SceneManager::GetActiveScene() { return sys().active(); }
-bool SceneManager::SetActiveScene(Scene& s) { return sys().setActive(s); }
-Scene* SceneManager::GetSceneByName(const std::string& name) { return sys().byName(name); }
-int SceneManager::sceneCount() { return static_cast<int>(sys().loaded().size()); }
+AsyncOperation SceneManager::UnloadSceneAsync(const std::string& name) {
+    return sys().unloadAsync(name);
+}
+Scene* SceneManager::GetActiveScene() {
+    return sys().active();
+}
+bool SceneManager::SetActiveScene(Scene& s) {
+    return sys().setActive(s);
+}
+Scene* SceneManager::GetSceneByName(const std::string& name) {
+    return sys().byName(name);
+}
+int SceneManager::sceneCount() {
+    return static_cast<int>(sys().loaded().size());
+}
 Scene* SceneManager::GetSceneAt(int i) {
     auto l = sys().loaded();
     return i >= 0 && i < static_cast<int>(l.size()) ? l[i] : nullptr;
 }
-int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(sys().buildList().size()); }
-void SceneManager::MoveGameObjectToScene(GameObject& o, Scene& s) { sys().moveToScene(o, s); }
+int SceneManager::sceneCountInBuildSettings() {
+    return static_cast<int>(sys().buildList().size());
+}
+void SceneManager::MoveGameObjectToScene(GameObject& o, Scene& s) {
+    sys().moveToScene(o, s);
+}
 
 }  // namespace hp

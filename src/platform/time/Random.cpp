@@ -40,7 +40,9 @@ int Random::range(int a, int b) {
     return static_cast<int>(a - static_cast<int64_t>(next() % span));
 }
 
-float Random::range(float a, float b) { return a + (b - a) * value(); }
+float Random::range(float a, float b) {
+    return a + (b - a) * value();
+}
 
 Vector3 Random::insideUnitSphere() {
     for (;;) {
@@ -64,7 +66,11 @@ Vector3 Random::onUnitSphere() {
     }
 }
 
-Random::State Random::state() { return g_state; }
-void Random::setState(const State& s) { g_state = s; }
+Random::State Random::state() {
+    return g_state;
+}
+void Random::setState(const State& s) {
+    g_state = s;
+}
 
 }  // namespace hp

@@ -17,7 +17,9 @@ SequenceScheduler* g_scheduler = nullptr;
 constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
-SequenceRun::~SequenceRun() { destroyFrames(); }
+SequenceRun::~SequenceRun() {
+    destroyFrames();
+}
 
 void SequenceRun::destroyFrames() {
     if (root) {
@@ -96,7 +98,9 @@ void beginWait(std::coroutine_handle<> h, WaitKind kind, double value, std::func
 }
 }  // namespace detail
 
-SequenceScheduler::~SequenceScheduler() { clear(); }
+SequenceScheduler::~SequenceScheduler() {
+    clear();
+}
 
 SequenceHandle SequenceScheduler::start(Component& owner, Sequence seq) {
     if (!seq.valid()) return {};
@@ -113,8 +117,9 @@ SequenceHandle SequenceScheduler::start(Component& owner, Sequence seq) {
     run->leaf = h;
     runs_.push_back(run);
     auto& own = owner.sequences_;
-    own.erase(std::remove_if(own.begin(), own.end(), [](const auto& r) { return r->finished || r->cancelled; }),
-              own.end());
+    own.erase(
+        std::remove_if(own.begin(), own.end(), [](const auto& r) { return r->finished || r->cancelled; }),
+        own.end());
     own.push_back(run);
     resume(*run);
     return SequenceHandle(run);
@@ -155,15 +160,20 @@ void SequenceScheduler::resumeFrameWaits(uint64_t f, double t, double rt) {
     for (auto& r : runs_) {
         if (r->finished || r->cancelled || r->running || r->setFrame >= f) continue;
         switch (r->wait) {
-            case WaitKind::Frame: ready_.push_back(r.get()); break;
+            case WaitKind::Frame:
+                ready_.push_back(r.get());
+                break;
             case WaitKind::Seconds:
                 if (t + kTimeEpsilon >= r->until) ready_.push_back(r.get());
                 break;
             case WaitKind::Realtime:
                 if (rt + kTimeEpsilon >= r->until) ready_.push_back(r.get());
                 break;
-            case WaitKind::Until: ready_.push_back(r.get()); break;  // predicate checked in order below
-            default: break;
+            case WaitKind::Until:
+                ready_.push_back(r.get());
+                break;  // predicate checked in order below
+            default:
+                break;
         }
     }
     // Copy: resumed sequences may start others (which append to runs_, not to this list).
@@ -202,7 +212,8 @@ void SequenceScheduler::resumeFixedWaits(uint64_t step) {
 void SequenceScheduler::resumeEndOfFrame(uint64_t f) {
     std::vector<SequenceRun*> batch;
     for (auto& r : runs_) {
-        if (!r->finished && !r->cancelled && !r->running && r->wait == WaitKind::EndOfFrame && r->setFrame <= f)
+        if (!r->finished && !r->cancelled && !r->running && r->wait == WaitKind::EndOfFrame &&
+            r->setFrame <= f)
             batch.push_back(r.get());
     }
     for (SequenceRun* r : batch) {
@@ -226,8 +237,8 @@ void SequenceScheduler::clear() {
 }
 
 size_t SequenceScheduler::activeCount() const {
-    return static_cast<size_t>(
-        std::count_if(runs_.begin(), runs_.end(), [](const auto& r) { return !r->finished && !r->cancelled; }));
+    return static_cast<size_t>(std::count_if(runs_.begin(), runs_.end(),
+                                             [](const auto& r) { return !r->finished && !r->cancelled; }));
 }
 
 }  // namespace hp

@@ -40,15 +40,15 @@ enum class WaitKind { None, Seconds, Realtime, Frame, EndOfFrame, FixedStep, Unt
 
 /// The scheduler's record of one started sequence (its outermost coroutine and current wait).
 struct SequenceRun {
-    uint64_t order = 0;                 // start order
-    ObjectId owner;                     // owning component
-    std::coroutine_handle<> root;       // outermost coroutine (owned)
-    std::coroutine_handle<> leaf;       // innermost suspended coroutine (resumed on wake)
+    uint64_t order = 0;            // start order
+    ObjectId owner;                // owning component
+    std::coroutine_handle<> root;  // outermost coroutine (owned)
+    std::coroutine_handle<> leaf;  // innermost suspended coroutine (resumed on wake)
     WaitKind wait = WaitKind::None;
-    double until = 0.0;                 // Seconds / Realtime deadline
-    uint64_t setFrame = 0;              // frame in which the wait began
-    uint64_t setFixedStep = 0;          // fixed step count when the wait began
-    std::function<bool()> predicate;    // Until
+    double until = 0.0;               // Seconds / Realtime deadline
+    uint64_t setFrame = 0;            // frame in which the wait began
+    uint64_t setFixedStep = 0;        // fixed step count when the wait began
+    std::function<bool()> predicate;  // Until
     bool running = false;
     bool finished = false;
     bool cancelled = false;
@@ -64,7 +64,9 @@ public:
         std::coroutine_handle<> continuation;  // parent waiting on this one
         SequenceRun* run = nullptr;            // the run this coroutine executes in
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -154,7 +156,9 @@ struct Until {
     explicit Until(std::function<bool()> p) : pred(std::move(p)) {}
     std::function<bool()> pred;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) { detail::beginWait(h, WaitKind::Until, 0, std::move(pred)); }
+    void await_suspend(std::coroutine_handle<> h) {
+        detail::beginWait(h, WaitKind::Until, 0, std::move(pred));
+    }
     void await_resume() const noexcept {}
 };
 

@@ -6,22 +6,34 @@
 namespace hp {
 
 namespace {
-TimeState& ts() { return Engine::current().time(); }
+TimeState& ts() {
+    return Engine::current().time();
+}
 }  // namespace
 
 float Time::deltaTime() {
     auto& t = ts();
     return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
 }
-float Time::unscaledDeltaTime() { return ts().unscaledDeltaTime; }
-float Time::time() { return static_cast<float>(timeAsDouble()); }
+float Time::unscaledDeltaTime() {
+    return ts().unscaledDeltaTime;
+}
+float Time::time() {
+    return static_cast<float>(timeAsDouble());
+}
 double Time::timeAsDouble() {
     auto& t = ts();
     return t.inFixedStep ? t.fixedTime : t.time;
 }
-float Time::unscaledTime() { return static_cast<float>(ts().unscaledTime); }
-float Time::realtimeSinceStartup() { return static_cast<float>(ts().unscaledTime); }
-float Time::fixedDeltaTime() { return ts().fixedDeltaTime; }
+float Time::unscaledTime() {
+    return static_cast<float>(ts().unscaledTime);
+}
+float Time::realtimeSinceStartup() {
+    return static_cast<float>(ts().unscaledTime);
+}
+float Time::fixedDeltaTime() {
+    return ts().fixedDeltaTime;
+}
 void Time::setFixedDeltaTime(float seconds) {
     if (!(seconds > 0.0f)) {
         log::Error("fixedDeltaTime must be positive (got {}); unchanged", seconds);
@@ -29,8 +41,12 @@ void Time::setFixedDeltaTime(float seconds) {
     }
     ts().fixedDeltaTime = seconds;
 }
-float Time::fixedTime() { return static_cast<float>(ts().fixedTime); }
-float Time::timeScale() { return ts().timeScale; }
+float Time::fixedTime() {
+    return static_cast<float>(ts().fixedTime);
+}
+float Time::timeScale() {
+    return ts().timeScale;
+}
 void Time::setTimeScale(float scale) {
     if (!(scale >= 0.0f)) {
         log::Error("timeScale must be >= 0 (got {}); set to 0", scale);
@@ -38,7 +54,11 @@ void Time::setTimeScale(float scale) {
     }
     ts().timeScale = scale;
 }
-int Time::frameCount() { return static_cast<int>(ts().frameCount); }
-bool Time::inFixedTimeStep() { return ts().inFixedStep; }
+int Time::frameCount() {
+    return static_cast<int>(ts().frameCount);
+}
+bool Time::inFixedTimeStep() {
+    return ts().inFixedStep;
+}
 
 }  // namespace hp
