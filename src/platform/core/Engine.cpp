@@ -27,6 +27,15 @@ namespace fs = std::filesystem;
 namespace {
 Engine* g_current = nullptr;
 
+struct FactoryEntry {
+    SystemFactory factory;
+    int order;
+};
+std::vector<FactoryEntry>& factories() {
+    static std::vector<FactoryEntry> f;
+    return f;
+}
+
 std::string findRoot(const std::string& given) {
     if (!given.empty()) return given;
     if (const char* env = std::getenv("HALLPASS_ROOT"); env && *env) return env;
@@ -41,6 +50,11 @@ std::string makeTempDir() {
     return std::string(buf.data());
 }
 }  // namespace
+
+bool registerSystemFactory(SystemFactory factory, int order) {
+    factories().push_back({factory, order});
+    return true;
+}
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     previous_ = g_current;
@@ -88,6 +102,15 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
         scenes_->loadBuildList(root_ + "/content");
     }
     resources_ = std::make_unique<ResourceCache>(*this);
+    auto list = factories();
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.order < b.order; });
+    for (auto& f : list) {
+        std::unique_ptr<EngineSystem> s = f.factory(*this);
+        EngineSystem& ref = *s;
+        systemIndex_[typeid(ref)] = s.get();
+        systems_.push_back(std::move(s));
+    }
 }
 
 Engine::~Engine() {

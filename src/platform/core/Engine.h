@@ -28,6 +28,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
 #include "platform/time/Sequence.h"
 
 namespace hp {
@@ -75,7 +76,22 @@ public:
     virtual void endOfFrame() {}
     /// A component is about to be deleted.
     virtual void componentRemoved(Component& /*c*/) {}
+    /// Scenes were loaded or unloaded at this end of frame (or between frames).
+    virtual void scenesChanged() {}
 };
+
+/// Creates a system for a new engine. Systems register once per process (HP_ENGINE_SYSTEM) and every
+/// engine creates one of each, run in ascending `order` (physics 100, navigation 200, animation 300,
+/// timeline 400, interface 500, audio 600, network 700).
+using SystemFactory = std::unique_ptr<EngineSystem> (*)(Engine&);
+bool registerSystemFactory(SystemFactory factory, int order);
+#define HP_ENGINE_SYSTEM(TYPE, ORDER)                                            \
+    [[maybe_unused]] static const bool HP_REFLECT_CAT(hp_system_, __COUNTER__) = \
+        ::hp::registerSystemFactory(                                             \
+            [](::hp::Engine& e) -> std::unique_ptr<::hp::EngineSystem> {         \
+                return std::make_unique<TYPE>(e);                                \
+            },                                                                   \
+            ORDER)
 
 struct EngineOptions {
     /// Folder holding `content/` and `resources/`; empty = found from HALLPASS_ROOT or the build tree.
@@ -138,6 +154,10 @@ public:
         systemIndex_[typeid(S)] = s.get();
         systems_.push_back(std::move(s));
         return r;
+    }
+    /// Tells every system that scenes were loaded or unloaded (the scene system calls it).
+    void notifyScenesChanged() {
+        for (auto& s : systems_) s->scenesChanged();
     }
     template <class S>
     S* system() const {

@@ -218,6 +218,7 @@ Scene* SceneSystem::apply(const std::string& name, LoadSceneMode mode) {
         }
         return nullptr;
     }
+    engine_.notifyScenesChanged();
     return &scene;
 }
 
@@ -243,6 +244,7 @@ void SceneSystem::endOfFrame() {
         if (!apply(p.name, p.mode)) p.op->failed = true;
     } else {
         if (Scene* s = byName(p.name)) unloadNow(*s);
+        engine_.notifyScenesChanged();
     }
     p.op->progress = 1.0f;
     p.op->isDone = true;
