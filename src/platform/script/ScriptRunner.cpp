@@ -326,15 +326,15 @@ std::optional<Value> ScriptRunner::resolveTarget(const std::string& head, std::s
         return std::nullopt;
     }
     if (head[0] == '@') {
-        std::string spec = head.substr(1);
+        std::string where = head.substr(1);
         std::string sceneName;
-        auto colon = spec.find(":/");
+        auto colon = where.find(":/");
         std::string path;
         if (colon != std::string::npos) {
-            sceneName = spec.substr(0, colon);
-            path = spec.substr(colon + 2);
-        } else if (!spec.empty() && spec[0] == '/') {
-            path = spec.substr(1);
+            sceneName = where.substr(0, colon);
+            path = where.substr(colon + 2);
+        } else if (!where.empty() && where[0] == '/') {
+            path = where.substr(1);
         } else {
             error = "object paths look like @Scene:/Root/Child or @/Root/Child";
             return std::nullopt;
