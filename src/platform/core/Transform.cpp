@@ -25,6 +25,7 @@ Vector3 Transform::localEulerAngles() const {
 }
 void Transform::setLocalEulerAngles(const Vector3& e) {
     localRotation_ = Euler(e);
+    ++changeCount_;
 }
 
 Vector3 Transform::position() const {
@@ -33,6 +34,7 @@ Vector3 Transform::position() const {
 
 void Transform::setPosition(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    ++changeCount_;
 }
 
 Quaternion Transform::rotation() const {
@@ -42,6 +44,7 @@ Quaternion Transform::rotation() const {
 void Transform::setRotation(const Quaternion& q) {
     Quaternion n = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n;
+    ++changeCount_;
 }
 
 Vector3 Transform::eulerAngles() const {
@@ -120,6 +123,7 @@ void Transform::Rotate(const Vector3& euler, Space relativeTo) {
     Quaternion q = Euler(euler);
     if (relativeTo == Space::Self) {
         localRotation_ = glm::normalize(localRotation_ * q);
+        ++changeCount_;
     } else {
         setRotation(q * rotation());
     }
@@ -128,6 +132,7 @@ void Transform::Rotate(const Vector3& euler, Space relativeTo) {
 void Transform::Rotate(const Vector3& axis, float angle, Space relativeTo) {
     if (relativeTo == Space::Self) {
         localRotation_ = glm::normalize(localRotation_ * AngleAxis(angle, axis));
+        ++changeCount_;
     } else {
         setRotation(AngleAxis(angle, axis) * rotation());
     }
@@ -166,6 +171,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = newParent;
+    ++changeCount_;
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         setPosition(wp);

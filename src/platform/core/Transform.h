@@ -20,11 +20,20 @@ public:
 
     // ---- local ----
     const Vector3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vector3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        ++changeCount_;
+    }
     const Quaternion& localRotation() const { return localRotation_; }
-    void setLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(const Quaternion& q) {
+        localRotation_ = glm::normalize(q);
+        ++changeCount_;
+    }
     const Vector3& localScale() const { return localScale_; }
-    void setLocalScale(const Vector3& s) { localScale_ = s; }
+    void setLocalScale(const Vector3& s) {
+        localScale_ = s;
+        ++changeCount_;
+    }
     /// Local Euler angles in degrees, each in [0, 360).
     Vector3 localEulerAngles() const;
     void setLocalEulerAngles(const Vector3& e);
@@ -87,6 +96,10 @@ public:
     void SetAsLastSibling();
     void DetachChildren();
 
+    /// Number of pose or parent changes made to any transform so far; systems that mirror transforms
+    /// (physics) compare it with the value they last saw to skip work when nothing moved.
+    static uint64_t changeCount() { return changeCount_; }
+
 protected:
     bool canDisable() const override { return false; }
 
@@ -98,6 +111,7 @@ private:
     Vector3 localScale_{1.0f};
     Transform* parent_ = nullptr;       // non-owning; kept consistent by SetParent and destruction
     std::vector<Transform*> children_;  // non-owning, in sibling order
+    static inline uint64_t changeCount_ = 0;
 };
 
 }  // namespace hp

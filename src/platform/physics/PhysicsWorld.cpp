@@ -1,0 +1,1174 @@
+// The Bullet side of physics: two Bullet worlds mirroring the scene's colliders and bodies, the fixed
+// step, trigger reports and the queries.
+//
+// The collision world ("query world") holds one static Bullet object per enabled collider, at the
+// collider's world pose with its scaled shape; rays, sweeps, overlaps and trigger pairs are computed
+// there, so every result names exactly one collider. The dynamics world holds the solid (non-trigger)
+// static colliders as static objects and one btRigidBody per enabled Rigidbody whose compound shape
+// gathers the solid colliders attached to it. Triggers take no part in the dynamics.
+//
+// Mirroring is lazy: membership changes mark the structure dirty, and a sync (at every fixed step, and
+// before a query when the structure changed or any transform moved since the last sync) brings shapes
+// and poses up to date. Bullet objects that leave are freed at the next sync, once nothing refers to them.
+
+#include "platform/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "platform/app/Log.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/ColliderGeometry.h"
+
+namespace hp {
+
+HP_ENGINE_SYSTEM(PhysicsWorld, 100);
+
+namespace {
+
+// Broadphase groups of the query world: solids only pair with triggers there (trigger reports need no
+// solid-solid pairs; queries do not use pairs at all).
+constexpr int kTriggerGroup = 1 << 6;
+constexpr int kSolidGroup = 1 << 7;
+
+btVector3 toBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 toHp(const btVector3& v) {
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+btQuaternion toBt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quaternion toHp(const btQuaternion& q) {
+    return glm::normalize(Quaternion(static_cast<float>(q.w()), static_cast<float>(q.x()),
+                                     static_cast<float>(q.y()), static_cast<float>(q.z())));
+}
+btTransform makePose(const Vector3& p, const Quaternion& q) {
+    return btTransform(toBt(q), toBt(p));
+}
+
+bool near(const btTransform& a, const btTransform& b) {
+    const btScalar eps = 1e-5f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
+    for (int i = 0; i < 3; ++i)
+        if ((a.getBasis()[i] - b.getBasis()[i]).length2() > eps * eps) return false;
+    return true;
+}
+
+/// Bullet's damping factor d per second ((1 - d)^dt per step) that matches a drag coefficient applied
+/// as v /= 1 + drag * dt each step.
+btScalar bulletDamping(float drag, float dt) {
+    if (!(drag > 0.0f) || !(dt > 0.0f)) return 0;
+    double keep = std::pow(1.0 + static_cast<double>(drag) * dt, -1.0 / dt);
+    return static_cast<btScalar>(std::clamp(1.0 - keep, 0.0, 1.0));
+}
+
+/// What a stand-in for a destroyed collider copies (see Physics.h).
+struct ColliderSnapshot {
+    enum class Type { Box, Sphere, Capsule, Terrain } type = Type::Box;
+    bool isTrigger = false;
+    Vector3 center{0.0f};
+    Vector3 size{1.0f};
+    float radius = 0.5f;
+    float height = 2.0f;
+    int direction = 1;
+    std::string name;
+    std::string tag;
+    int layer = 0;
+    Vector3 position{0.0f};
+    Quaternion rotation = QuatIdentity;
+    Vector3 scale{1.0f};
+};
+
+ColliderSnapshot snapshotOf(const Collider& c) {
+    ColliderSnapshot s;
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+        s.type = ColliderSnapshot::Type::Box;
+        s.size = box->size;
+    } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+        s.type = ColliderSnapshot::Type::Sphere;
+        s.radius = sphere->radius;
+    } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
+        s.type = ColliderSnapshot::Type::Capsule;
+        s.radius = capsule->radius;
+        s.height = capsule->height;
+        s.direction = capsule->direction;
+    } else {
+        s.type = ColliderSnapshot::Type::Terrain;
+    }
+    s.isTrigger = c.isTrigger;
+    s.center = c.center;
+    s.name = c.gameObject().name();
+    s.tag = c.gameObject().tag();
+    s.layer = c.gameObject().layer();
+    s.position = c.transform().position();
+    s.rotation = c.transform().rotation();
+    s.scale = c.transform().lossyScale();
+    return s;
+}
+
+}  // namespace
+
+struct BodyEntry;
+
+struct ColliderEntry {
+    Collider* collider = nullptr;  // valid while the entry is registered
+    uint64_t serial = 0;
+    ColliderGeometry::Kind kind = ColliderGeometry::Kind::Box;
+    bool hasGeometry = false;
+    ColliderGeometry geometry;
+    bool isTrigger = false;
+    // Terrain source and the heights Bullet reads (kept alive with the shape).
+    Vector3 terrainSize{0.0f};
+    int terrainResolution = 0;
+    std::vector<float> terrainHeights;
+    TerrainGrid grid;
+
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> queryObject;
+    bool inQueryWorld = false;
+    std::unique_ptr<btCollisionObject> staticObject;
+    bool inDynamics = false;
+    BodyEntry* body = nullptr;  // body whose compound holds the shape
+};
+
+struct BodyEntry {
+    Rigidbody* rb = nullptr;  // valid while the entry is registered
+    struct Child {
+        ColliderEntry* entry;
+        btCollisionShape* shape;
+        btTransform local;
+    };
+    std::vector<Child> children;          // what the compound holds
+    std::vector<ColliderEntry*> members;  // solid colliders attached to it, by serial
+    bool dirty = true;                    // members or their shapes or poses changed
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // shape of a body without solid colliders
+    std::unique_ptr<btRigidBody> body;
+    bool inWorld = false;
+    bool kinematic = false;
+    float mass = -1.0f;
+    Vector3 writtenPosition{0.0f};
+    Quaternion writtenRotation = QuatIdentity;
+    bool written = false;
+    Vector3 stepStart{0.0f};
+    bool targetMove = false;  // this step's pose came from MovePosition / MoveRotation
+};
+
+struct PhysicsWorld::Impl {
+    Impl(Engine& e, PhysicsWorld& w) : engine(e), owner(w) {
+        dynamics.setGravity(btVector3(0, 0, 0));  // each body gets its own (useGravity)
+    }
+    ~Impl();
+
+    Engine& engine;
+    PhysicsWorld& owner;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher queryDispatcher{&config};
+    btDbvtBroadphase queryBroadphase;
+    btCollisionWorld queryWorld{&queryDispatcher, &queryBroadphase, &config};
+    btCollisionDispatcher dynamicsDispatcher{&config};
+    btDbvtBroadphase dynamicsBroadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dynamicsDispatcher, &dynamicsBroadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by serial (creation order)
+    std::unordered_map<const Collider*, ColliderEntry*> colliderIndex;
+    std::vector<std::unique_ptr<BodyEntry>> bodies;  // in joining order
+    std::unordered_map<const Rigidbody*, BodyEntry*> bodyIndex;
+    std::vector<Ref<Terrain>> terrains;  // enabled terrains, in enabling order
+
+    // Left the world; freed at the end of the next sync.
+    std::vector<std::unique_ptr<ColliderEntry>> deadColliders;
+    std::vector<std::unique_ptr<BodyEntry>> deadBodies;
+    std::vector<std::unique_ptr<btCollisionShape>> deadShapes;
+
+    bool structureDirty = false;
+    uint64_t seenTransformChanges = ~uint64_t(0);
+
+    // Trigger overlaps reported so far, by the two colliders' serials (lower first).
+    struct Pair {
+        Ref<Collider> a, b;
+    };
+    std::map<std::pair<uint64_t, uint64_t>, Pair> overlaps;
+    std::map<uint64_t, ColliderSnapshot> snapshots;  // colliders that left while overlapping
+
+    static ColliderEntry* entryOf(const btCollisionObject* o) {
+        return o ? static_cast<ColliderEntry*>(o->getUserPointer()) : nullptr;
+    }
+    /// Whether a query with this mask and trigger setting sees the collider of `e`.
+    static bool accepts(const ColliderEntry* e, int layerMask, bool hitTriggers) {
+        if (!e || !e->collider) return false;
+        const Collider& c = *e->collider;
+        int layer = c.gameObject().layer();
+        if (layer < 0 || layer > 31 || !((static_cast<unsigned>(layerMask) >> layer) & 1u)) return false;
+        return hitTriggers || !c.isTrigger;
+    }
+
+    void sync(bool full);
+    void syncCollider(ColliderEntry& e, bool full, bool relink);
+    void detach(ColliderEntry& e);
+    void setBody(ColliderEntry& e, BodyEntry* body);
+    void rebuildShape(ColliderEntry& e);
+    btTransform shapePose(const ColliderEntry& e) const;
+    btTransform localInBody(const ColliderEntry& e, const BodyEntry& b) const;
+    void syncBody(BodyEntry& b);
+    void applyKind(BodyEntry& b);
+    void addBody(BodyEntry& b);
+    void preStep(BodyEntry& b, float dt);
+    void postStep(BodyEntry& b);
+    void updateTriggers();
+    void deliver(Collider& self, Collider& other, bool enter);
+    bool touching(ColliderEntry& a, ColliderEntry& b);
+    float reach(const Vector3& origin) const;
+};
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto* list : {&colliders, &deadColliders}) {
+        for (auto& e : *list) {
+            if (e->inQueryWorld) queryWorld.removeCollisionObject(e->queryObject.get());
+            if (e->inDynamics) dynamics.removeCollisionObject(e->staticObject.get());
+            e->inQueryWorld = e->inDynamics = false;
+        }
+    }
+    for (auto* list : {&bodies, &deadBodies}) {
+        for (auto& b : *list) {
+            if (b->inWorld) dynamics.removeRigidBody(b->body.get());
+            b->inWorld = false;
+        }
+    }
+    // Bodies (and their compounds) go before the collider shapes their compounds point at.
+    bodies.clear();
+    deadBodies.clear();
+}
+
+// ---- membership ----
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine, *this)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::current() {
+    Engine* e = Engine::tryCurrent();
+    return e ? e->system<PhysicsWorld>() : nullptr;
+}
+
+void PhysicsWorld::add(Collider& c) {
+    Impl& m = *impl_;
+    if (m.colliderIndex.count(&c)) return;
+    auto e = std::make_unique<ColliderEntry>();
+    e->collider = &c;
+    e->serial = c.serial_;
+    e->kind = kindOf(c);
+    m.colliderIndex[&c] = e.get();
+    auto at = std::upper_bound(m.colliders.begin(), m.colliders.end(), e->serial,
+                               [](uint64_t s, const auto& x) { return s < x->serial; });
+    m.colliders.insert(at, std::move(e));
+    m.structureDirty = true;
+}
+
+void PhysicsWorld::remove(Collider& c) {
+    Impl& m = *impl_;
+    auto it = m.colliderIndex.find(&c);
+    if (it == m.colliderIndex.end()) return;
+    ColliderEntry* e = it->second;
+    m.colliderIndex.erase(it);
+    for (auto& [key, pair] : m.overlaps) {
+        if (key.first == e->serial || key.second == e->serial) {
+            m.snapshots[e->serial] = snapshotOf(c);
+            break;
+        }
+    }
+    // Queries stop seeing it at once; the dynamics side lets go at the next sync.
+    if (e->inQueryWorld) m.queryWorld.removeCollisionObject(e->queryObject.get());
+    e->inQueryWorld = false;
+    e->collider = nullptr;
+    auto pos =
+        std::find_if(m.colliders.begin(), m.colliders.end(), [&](const auto& x) { return x.get() == e; });
+    m.deadColliders.push_back(std::move(*pos));
+    m.colliders.erase(pos);
+    m.structureDirty = true;
+}
+
+void PhysicsWorld::add(Rigidbody& rb) {
+    Impl& m = *impl_;
+    if (m.bodyIndex.count(&rb)) return;
+    auto b = std::make_unique<BodyEntry>();
+    b->rb = &rb;
+    m.bodyIndex[&rb] = b.get();
+    m.bodies.push_back(std::move(b));
+    m.structureDirty = true;
+}
+
+void PhysicsWorld::remove(Rigidbody& rb) {
+    Impl& m = *impl_;
+    auto it = m.bodyIndex.find(&rb);
+    if (it == m.bodyIndex.end()) return;
+    BodyEntry* b = it->second;
+    m.bodyIndex.erase(it);
+    b->rb = nullptr;
+    auto pos = std::find_if(m.bodies.begin(), m.bodies.end(), [&](const auto& x) { return x.get() == b; });
+    m.deadBodies.push_back(std::move(*pos));
+    m.bodies.erase(pos);
+    m.structureDirty = true;
+}
+
+void PhysicsWorld::add(Terrain& t) {
+    Impl& m = *impl_;
+    for (auto& r : m.terrains)
+        if (r.get() == &t) return;
+    m.terrains.emplace_back(&t);
+    m.structureDirty = true;
+}
+
+void PhysicsWorld::remove(Terrain& t) {
+    Impl& m = *impl_;
+    std::erase_if(m.terrains, [&](const Ref<Terrain>& r) { return !r || r.get() == &t; });
+    m.structureDirty = true;
+}
+
+Terrain* PhysicsWorld::activeTerrain() const {
+    for (auto& r : impl_->terrains)
+        if (Terrain* t = r.get(); t && t->isActiveAndEnabled()) return t;
+    return nullptr;
+}
+
+void PhysicsWorld::componentRemoved(Component& c) {
+    if (auto* col = dynamic_cast<Collider*>(&c)) {
+        remove(*col);
+    } else if (auto* rb = dynamic_cast<Rigidbody*>(&c)) {
+        remove(*rb);
+    } else if (auto* t = dynamic_cast<Terrain*>(&c)) {
+        remove(*t);
+    }
+}
+
+size_t PhysicsWorld::colliderCount() const {
+    return impl_->colliders.size();
+}
+size_t PhysicsWorld::bodyCount() const {
+    return impl_->bodies.size();
+}
+
+// ---- sync ----
+
+void PhysicsWorld::syncTransforms() {
+    impl_->sync(true);
+}
+
+void PhysicsWorld::Impl::sync(bool full) {
+    uint64_t changes = Transform::changeCount();
+    if (!full && !structureDirty && changes == seenTransformChanges) return;
+    // Which body a collider belongs to changes with membership and the hierarchy; between fixed steps
+    // only membership changes are looked at (a re-parented collider moves to its new body at the step).
+    bool relink = full || structureDirty;
+
+    // Let go of what left: static objects and bodies out of the dynamics world.
+    for (auto& d : deadColliders) {
+        if (d->inDynamics) dynamics.removeCollisionObject(d->staticObject.get());
+        d->inDynamics = false;
+        setBody(*d, nullptr);
+    }
+    for (auto& b : deadBodies) {
+        if (b->inWorld) dynamics.removeRigidBody(b->body.get());
+        b->inWorld = false;
+        for (ColliderEntry* m : b->members) m->body = nullptr;
+        b->members.clear();
+    }
+
+    for (auto& e : colliders) syncCollider(*e, full, relink);
+    for (auto& b : bodies)
+        if (b->dirty || !b->body) syncBody(*b);
+
+    // Nothing refers to these any more.
+    deadBodies.clear();
+    deadColliders.clear();
+    deadShapes.clear();
+    structureDirty = false;
+    seenTransformChanges = Transform::changeCount();
+}
+
+void PhysicsWorld::Impl::setBody(ColliderEntry& e, BodyEntry* body) {
+    if (e.body == body) {
+        if (body) body->dirty = true;
+        return;
+    }
+    if (e.body) {
+        std::erase(e.body->members, &e);
+        e.body->dirty = true;
+    }
+    e.body = body;
+    if (body) {
+        auto at = std::upper_bound(body->members.begin(), body->members.end(), e.serial,
+                                   [](uint64_t s, const ColliderEntry* x) { return s < x->serial; });
+        body->members.insert(at, &e);
+        body->dirty = true;
+    }
+}
+
+btTransform PhysicsWorld::Impl::shapePose(const ColliderEntry& e) const {
+    const ColliderGeometry& g = e.geometry;
+    if (g.kind == ColliderGeometry::Kind::Terrain) {
+        // Bullet centres a height field on its bounds.
+        Vector3 centre =
+            g.position + Vector3(e.terrainSize.x * 0.5f, (e.grid.minHeight + e.grid.maxHeight) * 0.5f,
+                                 e.terrainSize.z * 0.5f);
+        return makePose(centre, QuatIdentity);
+    }
+    return makePose(g.position, g.rotation);
+}
+
+/// Pose of a collider's shape in its body's frame, from local transforms only (no large-coordinate noise).
+btTransform PhysicsWorld::Impl::localInBody(const ColliderEntry& e, const BodyEntry& b) const {
+    const Transform* bodyTransform = &b.rb->transform();
+    Vector3 p = e.collider->center;
+    Quaternion q = QuatIdentity;
+    for (const Transform* t = &e.collider->transform(); t && t != bodyTransform; t = t->parent()) {
+        p = t->localRotation() * (t->localScale() * p) + t->localPosition();
+        q = t->localRotation() * q;
+    }
+    p *= bodyTransform->lossyScale();
+    return makePose(p, glm::normalize(q));
+}
+
+void PhysicsWorld::Impl::detach(ColliderEntry& e) {
+    if (e.inQueryWorld) queryWorld.removeCollisionObject(e.queryObject.get());
+    if (e.inDynamics) dynamics.removeCollisionObject(e.staticObject.get());
+    e.inQueryWorld = e.inDynamics = false;
+    setBody(e, nullptr);
+    e.hasGeometry = false;
+}
+
+void PhysicsWorld::Impl::rebuildShape(ColliderEntry& e) {
+    if (e.shape) deadShapes.push_back(std::move(e.shape));
+    const ColliderGeometry& g = e.geometry;
+    switch (g.kind) {
+        case ColliderGeometry::Kind::Box:
+            e.shape = std::make_unique<btBoxShape>(toBt(g.halfExtents));
+            break;
+        case ColliderGeometry::Kind::Sphere:
+            e.shape = std::make_unique<btSphereShape>(g.radius);
+            break;
+        case ColliderGeometry::Kind::Capsule: {
+            btScalar h = 2.0f * g.halfSegment;
+            if (g.axis == 0) {
+                e.shape = std::make_unique<btCapsuleShapeX>(g.radius, h);
+            } else if (g.axis == 2) {
+                e.shape = std::make_unique<btCapsuleShapeZ>(g.radius, h);
+            } else {
+                e.shape = std::make_unique<btCapsuleShape>(g.radius, h);
+            }
+            break;
+        }
+        case ColliderGeometry::Kind::Terrain: {
+            const Terrain& t = *g.terrain;
+            e.terrainSize = t.size;
+            e.terrainResolution = t.resolution;
+            e.terrainHeights = t.heights;
+            e.grid = terrainGrid(t);
+            const int n = e.grid.resolution;
+            // Quads split along the (x, z) → (x + 1, z + 1) diagonal, as the navigation baker splits them.
+            auto hf = std::make_unique<btHeightfieldTerrainShape>(
+                n, n, e.grid.heights.data(), e.grid.minHeight, e.grid.maxHeight, 1, /*flipQuadEdges=*/true);
+            float cell = static_cast<float>(n - 1);
+            hf->setLocalScaling(
+                btVector3(std::max(t.size.x, 1e-4f) / cell, 1, std::max(t.size.z, 1e-4f) / cell));
+            e.shape = std::move(hf);
+            break;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) {
+    Collider& c = *e.collider;
+    std::optional<ColliderGeometry> g = geometryOf(c, e.kind);
+    if (!g) {
+        detach(e);
+        return;
+    }
+    bool shapeChanged = !e.hasGeometry || !e.shape || e.geometry.kind != g->kind;
+    if (!shapeChanged) {
+        const ColliderGeometry& o = e.geometry;
+        switch (g->kind) {
+            case ColliderGeometry::Kind::Box:
+                shapeChanged = o.halfExtents != g->halfExtents;
+                break;
+            case ColliderGeometry::Kind::Sphere:
+                shapeChanged = o.radius != g->radius;
+                break;
+            case ColliderGeometry::Kind::Capsule:
+                shapeChanged = o.radius != g->radius || o.halfSegment != g->halfSegment || o.axis != g->axis;
+                break;
+            case ColliderGeometry::Kind::Terrain: {
+                const Terrain& t = *g->terrain;
+                shapeChanged = o.terrain != g->terrain || e.terrainSize != t.size ||
+                               e.terrainResolution != t.resolution ||
+                               e.terrainHeights.size() != t.heights.size() ||
+                               (full && e.terrainHeights != t.heights);
+                break;
+            }
+        }
+    }
+    bool poseChanged =
+        !e.hasGeometry || e.geometry.position != g->position || e.geometry.rotation != g->rotation;
+    bool triggerChanged = e.isTrigger != c.isTrigger;
+    if (!shapeChanged && !poseChanged && !triggerChanged && !relink) return;
+    e.geometry = *g;
+    e.isTrigger = c.isTrigger;
+    e.hasGeometry = true;
+    if (shapeChanged) rebuildShape(e);
+    btTransform pose = shapePose(e);
+
+    // Query world.
+    if (!e.queryObject) {
+        e.queryObject = std::make_unique<btCollisionObject>();
+        e.queryObject->setUserPointer(&e);
+        e.queryObject->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    }
+    if (shapeChanged || triggerChanged || !e.inQueryWorld) {
+        if (e.inQueryWorld) queryWorld.removeCollisionObject(e.queryObject.get());
+        e.queryObject->setCollisionShape(e.shape.get());
+        e.queryObject->setWorldTransform(pose);
+        queryWorld.addCollisionObject(e.queryObject.get(), e.isTrigger ? kTriggerGroup : kSolidGroup,
+                                      e.isTrigger ? btBroadphaseProxy::AllFilter : kTriggerGroup);
+        e.inQueryWorld = true;
+    } else if (poseChanged) {
+        e.queryObject->setWorldTransform(pose);
+        queryWorld.updateSingleAabb(e.queryObject.get());
+    }
+
+    // Dynamics world: solids belong to their body's compound, or stand as static objects.
+    BodyEntry* body = e.body;
+    if (relink || triggerChanged || shapeChanged) {
+        body = nullptr;
+        if (!e.isTrigger && g->kind != ColliderGeometry::Kind::Terrain) {
+            if (Rigidbody* rb = c.attachedRigidbody()) {
+                auto it = bodyIndex.find(rb);
+                if (it != bodyIndex.end()) body = it->second;
+            }
+        }
+    }
+    setBody(e, body);
+    bool wantStatic = !e.isTrigger && !body;
+    if (wantStatic) {
+        if (!e.staticObject) {
+            e.staticObject = std::make_unique<btCollisionObject>();
+            e.staticObject->setUserPointer(&e);
+            e.staticObject->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        }
+        if (!e.inDynamics || shapeChanged) {
+            if (e.inDynamics) dynamics.removeCollisionObject(e.staticObject.get());
+            e.staticObject->setCollisionShape(e.shape.get());
+            e.staticObject->setWorldTransform(pose);
+            dynamics.addCollisionObject(e.staticObject.get(), btBroadphaseProxy::StaticFilter,
+                                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            e.inDynamics = true;
+        } else if (poseChanged) {
+            e.staticObject->setWorldTransform(pose);
+            dynamics.updateSingleAabb(e.staticObject.get());
+        }
+    } else if (e.inDynamics) {
+        dynamics.removeCollisionObject(e.staticObject.get());
+        e.inDynamics = false;
+    }
+}
+
+void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
+    b.dirty = false;
+    std::vector<BodyEntry::Child> wanted;
+    for (ColliderEntry* m : b.members) wanted.push_back({m, m->shape.get(), localInBody(*m, b)});
+    bool same = b.body && wanted.size() == b.children.size();
+    for (size_t i = 0; same && i < wanted.size(); ++i) {
+        const auto& w = wanted[i];
+        const auto& h = b.children[i];
+        same = w.entry == h.entry && w.shape == h.shape && near(w.local, h.local);
+    }
+    if (same) return;
+
+    Transform& t = b.rb->transform();
+    btTransform bodyPose = makePose(t.position(), t.rotation());
+    if (b.inWorld) dynamics.removeRigidBody(b.body.get());
+    b.inWorld = false;
+
+    std::unique_ptr<btCompoundShape> compound;
+    btCollisionShape* shape = nullptr;
+    if (wanted.empty()) {
+        if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.05f);
+        shape = b.placeholder.get();
+    } else {
+        compound = std::make_unique<btCompoundShape>(true, static_cast<int>(wanted.size()));
+        for (const auto& w : wanted) compound->addChildShape(w.local, w.shape);
+        shape = compound.get();
+    }
+    if (!b.body) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+        b.body = std::make_unique<btRigidBody>(info);
+        b.body->setUserPointer(&b);
+        b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b.body->setWorldTransform(bodyPose);
+        b.body->setInterpolationWorldTransform(bodyPose);
+        b.kinematic = !b.rb->isKinematic;  // forces applyKind below to set everything
+    } else {
+        b.body->setCollisionShape(shape);
+    }
+    if (b.compound) deadShapes.push_back(std::move(b.compound));
+    b.compound = std::move(compound);
+    b.children = std::move(wanted);
+    b.mass = -1.0f;
+    applyKind(b);
+    addBody(b);
+}
+
+void PhysicsWorld::Impl::applyKind(BodyEntry& b) {
+    btRigidBody& body = *b.body;
+    Rigidbody& rb = *b.rb;
+    b.kinematic = rb.isKinematic;
+    if (b.kinematic) {
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+    } else {
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        btScalar mass = std::max(rb.mass, 1e-6f);
+        btVector3 inertia(0, 0, 0);
+        body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        body.updateInertiaTensor();
+        body.setLinearVelocity(toBt(rb.velocity_));
+        body.setAngularVelocity(toBt(glm::radians(rb.angularVelocity_)));
+        body.forceActivationState(ACTIVE_TAG);
+        body.activate(true);
+    }
+    b.mass = rb.mass;
+}
+
+void PhysicsWorld::Impl::addBody(BodyEntry& b) {
+    if (b.children.empty()) {
+        // Nothing solid: it moves but touches nothing.
+        dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, 0);
+    } else {
+        dynamics.addRigidBody(b.body.get());
+    }
+    b.inWorld = true;
+}
+
+// ---- the fixed step ----
+
+void PhysicsWorld::fixedStep(float dt) {
+    Impl& m = *impl_;
+    // Pending moves go into the transforms first, so everything below sees them.
+    for (auto& b : m.bodies) {
+        Rigidbody& rb = *b->rb;
+        b->targetMove = rb.pendingPosition_ || rb.pendingRotation_;
+        if (rb.pendingPosition_) rb.transform().setPosition(*rb.pendingPosition_);
+        if (rb.pendingRotation_) rb.transform().setRotation(*rb.pendingRotation_);
+        rb.pendingPosition_.reset();
+        rb.pendingRotation_.reset();
+    }
+    m.sync(true);
+    for (auto& b : m.bodies) m.preStep(*b, dt);
+    if (dt > 0.0f) m.dynamics.stepSimulation(dt, 0);
+    for (auto& b : m.bodies) m.postStep(*b);
+    m.sync(false);
+    m.updateTriggers();
+}
+
+void PhysicsWorld::Impl::preStep(BodyEntry& b, float dt) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    Transform& t = rb.transform();
+    if (rb.isKinematic != b.kinematic) {
+        dynamics.removeRigidBody(&body);
+        b.inWorld = false;
+        applyKind(b);
+        addBody(b);
+    }
+    btTransform pose = makePose(t.position(), t.rotation());
+    Vector3 force = rb.pendingForce_;
+    Vector3 impulse = rb.pendingImpulse_;
+    Vector3 acceleration = rb.pendingAcceleration_;
+    Vector3 velocityChange = rb.pendingVelocityChange_;
+    rb.pendingForce_ = rb.pendingImpulse_ = rb.pendingAcceleration_ = rb.pendingVelocityChange_ =
+        Vector3(0.0f);
+    bool wake = rb.wakeRequested_;
+    rb.wakeRequested_ = false;
+
+    if (b.kinematic) {
+        // Bullet derives a kinematic body's velocity from its previous pose: a move by MovePosition
+        // sweeps and pushes, a move of the transform is a jump (overlapped bodies are only pushed out).
+        body.setWorldTransform(pose);
+        if (!b.targetMove) body.setInterpolationWorldTransform(pose);
+        rb.velocityWritten_ = rb.angularVelocityWritten_ = false;
+        b.stepStart = t.position();
+        return;
+    }
+    if (!b.written || t.position() != b.writtenPosition || t.rotation() != b.writtenRotation) {
+        // Placed by game code (or new): the body jumps there.
+        body.setWorldTransform(pose);
+        body.setInterpolationWorldTransform(pose);
+        body.activate(true);
+    }
+    b.stepStart = t.position();
+    if (rb.mass != b.mass) {
+        btScalar mass = std::max(rb.mass, 1e-6f);
+        btVector3 inertia(0, 0, 0);
+        body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        body.updateInertiaTensor();
+        b.mass = rb.mass;
+    }
+    const RigidbodyConstraints c = rb.constraints;
+    btVector3 linear(hasFlag(c, RigidbodyConstraints::FreezePositionX) ? 0 : 1,
+                     hasFlag(c, RigidbodyConstraints::FreezePositionY) ? 0 : 1,
+                     hasFlag(c, RigidbodyConstraints::FreezePositionZ) ? 0 : 1);
+    btVector3 angular(hasFlag(c, RigidbodyConstraints::FreezeRotationX) ? 0 : 1,
+                      hasFlag(c, RigidbodyConstraints::FreezeRotationY) ? 0 : 1,
+                      hasFlag(c, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1);
+    body.setLinearFactor(linear);
+    body.setAngularFactor(angular);
+    body.setDamping(bulletDamping(rb.drag, dt), bulletDamping(rb.angularDrag, dt));
+    body.setGravity(rb.useGravity ? toBt(owner.gravity) : btVector3(0, 0, 0));
+    if (rb.collisionDetectionMode != CollisionDetectionMode::Discrete && !b.children.empty()) {
+        btVector3 lo, hi;
+        body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 half = (hi - lo) * 0.5f;
+        btScalar r = std::max<btScalar>(0.01f, std::min(half.x(), std::min(half.y(), half.z())));
+        body.setCcdMotionThreshold(r);
+        body.setCcdSweptSphereRadius(r * 0.8f);
+    } else {
+        body.setCcdMotionThreshold(0);
+    }
+    if (rb.velocityWritten_) {
+        body.setLinearVelocity(toBt(rb.velocity_) * linear);
+        wake = true;
+    }
+    if (rb.angularVelocityWritten_) {
+        body.setAngularVelocity(toBt(glm::radians(rb.angularVelocity_)) * angular);
+        wake = true;
+    }
+    rb.velocityWritten_ = rb.angularVelocityWritten_ = false;
+    btScalar mass = std::max(rb.mass, 1e-6f);
+    btVector3 f = toBt(force) + toBt(acceleration) * mass;
+    btVector3 i = toBt(impulse) + toBt(velocityChange) * mass;
+    if (!f.isZero() || !i.isZero()) {
+        body.applyCentralForce(f);
+        body.applyCentralImpulse(i);
+        wake = true;
+    }
+    if (wake) body.activate(true);
+}
+
+void PhysicsWorld::Impl::postStep(BodyEntry& b) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    if (b.kinematic) {
+        rb.sleeping_ = false;
+        return;
+    }
+    Transform& t = rb.transform();
+    bool sleeping = body.getActivationState() == ISLAND_SLEEPING;
+    if (!sleeping || !b.written) {
+        btTransform wt = body.getWorldTransform();
+        Vector3 p = toHp(wt.getOrigin());
+        const RigidbodyConstraints c = rb.constraints;
+        bool clamp = false;
+        const RigidbodyConstraints axes[3] = {RigidbodyConstraints::FreezePositionX,
+                                              RigidbodyConstraints::FreezePositionY,
+                                              RigidbodyConstraints::FreezePositionZ};
+        for (int i = 0; i < 3; ++i) {
+            if (hasFlag(c, axes[i]) && p[i] != b.stepStart[i]) {
+                p[i] = b.stepStart[i];
+                clamp = true;
+            }
+        }
+        if (clamp) {
+            wt.setOrigin(toBt(p));
+            body.setWorldTransform(wt);
+        }
+        Quaternion q = toHp(wt.getRotation());
+        if (p != t.position()) t.setPosition(p);
+        if (q != t.rotation()) t.setRotation(q);
+    }
+    b.writtenPosition = t.position();
+    b.writtenRotation = t.rotation();
+    b.written = true;
+    rb.velocity_ = toHp(body.getLinearVelocity());
+    rb.angularVelocity_ = glm::degrees(toHp(body.getAngularVelocity()));
+    rb.sleeping_ = sleeping;
+}
+
+// ---- triggers ----
+
+namespace {
+
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) touching = true;
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Impl::touching(ColliderEntry& a, ColliderEntry& b) {
+    TouchCallback cb;
+    queryWorld.contactPairTest(a.queryObject.get(), b.queryObject.get(), cb);
+    return cb.touching;
+}
+
+void PhysicsWorld::Impl::updateTriggers() {
+    queryBroadphase.calculateOverlappingPairs(&queryDispatcher);
+    std::map<std::pair<uint64_t, uint64_t>, Pair> current;
+    btBroadphasePairArray& pairs = queryBroadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        ColliderEntry* ea = entryOf(static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject));
+        ColliderEntry* eb = entryOf(static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject));
+        if (!ea || !eb || !ea->collider || !eb->collider) continue;
+        Collider& a = *ea->collider;
+        Collider& b = *eb->collider;
+        if (!a.isTrigger && !b.isTrigger) continue;
+        Rigidbody* ra = a.attachedRigidbody();
+        Rigidbody* rb = b.attachedRigidbody();
+        if ((!ra && !rb) || ra == rb) continue;
+        if (!touching(*ea, *eb)) continue;
+        if (ea->serial < eb->serial) {
+            current[{ea->serial, eb->serial}] = {Ref<Collider>(a), Ref<Collider>(b)};
+        } else {
+            current[{eb->serial, ea->serial}] = {Ref<Collider>(b), Ref<Collider>(a)};
+        }
+    }
+
+    struct Event {
+        std::pair<uint64_t, uint64_t> key;
+        Pair pair;
+        bool enter;
+    };
+    std::vector<Event> events;
+    for (auto& [key, pair] : overlaps)
+        if (!current.count(key)) events.push_back({key, pair, false});
+    for (auto& [key, pair] : current)
+        if (!overlaps.count(key)) events.push_back({key, pair, true});
+    overlaps = std::move(current);
+
+    // Stand-ins for colliders destroyed while overlapping, made once per step.
+    std::map<uint64_t, ObjectId> standIns;
+    auto standIn = [&](uint64_t serial) -> Collider* {
+        if (auto it = standIns.find(serial); it != standIns.end()) {
+            auto* o = static_cast<GameObject*>(Object::resolve(it->second));
+            return o ? o->GetComponent<Collider>() : nullptr;
+        }
+        auto snap = snapshots.find(serial);
+        if (snap == snapshots.end()) return nullptr;
+        const ColliderSnapshot& s = snap->second;
+        GameObject& o = engine.createObject(s.name, 0, true);
+        o.setTag(s.tag);
+        o.setLayer(s.layer);
+        o.transform().setPosition(s.position);
+        o.transform().setRotation(s.rotation);
+        o.transform().setLocalScale(s.scale);
+        switch (s.type) {
+            case ColliderSnapshot::Type::Box:
+                o.AddComponent<BoxCollider>().size = s.size;
+                break;
+            case ColliderSnapshot::Type::Sphere:
+                o.AddComponent<SphereCollider>().radius = s.radius;
+                break;
+            case ColliderSnapshot::Type::Capsule: {
+                auto& cap = o.AddComponent<CapsuleCollider>();
+                cap.radius = s.radius;
+                cap.height = s.height;
+                cap.direction = s.direction;
+                break;
+            }
+            case ColliderSnapshot::Type::Terrain:
+                o.AddComponent<TerrainCollider>();
+                break;
+        }
+        Collider* c = o.GetComponent<Collider>();
+        c->isTrigger = s.isTrigger;
+        c->center = s.center;
+        standIns[serial] = o.id();
+        return c;
+    };
+
+    for (const Event& ev : events) {
+        Collider* a = ev.pair.a.get();
+        Collider* b = ev.pair.b.get();
+        if (ev.enter) {
+            if (a && b) {
+                deliver(*a, *b, true);
+                deliver(*b, *a, true);
+            }
+            continue;
+        }
+        if (!a && !b) continue;
+        Collider* otherOfB = a ? a : standIn(ev.key.first);
+        Collider* otherOfA = b ? b : standIn(ev.key.second);
+        if (a && otherOfA) deliver(*a, *otherOfA, false);
+        if (b && otherOfB) deliver(*b, *otherOfB, false);
+    }
+
+    for (auto& [serial, id] : standIns)
+        if (auto* o = static_cast<GameObject*>(Object::resolve(id))) engine.destroyNow(*o);
+    std::erase_if(snapshots, [&](const auto& s) {
+        for (auto& [key, pair] : overlaps)
+            if (key.first == s.first || key.second == s.first) return false;
+        return true;
+    });
+}
+
+void PhysicsWorld::Impl::deliver(Collider& self, Collider& other, bool enter) {
+    std::vector<Ref<Component>> targets;
+    GameObject& own = self.gameObject();
+    for (size_t i = 0; i < own.componentCount(); ++i) targets.emplace_back(&own.componentAt(i));
+    if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != &own) {
+        GameObject& bodyObject = rb->gameObject();
+        for (size_t i = 0; i < bodyObject.componentCount(); ++i)
+            targets.emplace_back(&bodyObject.componentAt(i));
+    }
+    Ref<Collider> otherRef(other);
+    for (const Ref<Component>& r : targets) {
+        Component* c = r.get();
+        if (!c || c->pendingDestroy() || !c->isActiveAndEnabled() || !otherRef) continue;
+        if (enter) {
+            Engine::guarded("OnTriggerEnter", *c, [&] { c->OnTriggerEnter(other); });
+        } else {
+            Engine::guarded("OnTriggerExit", *c, [&] { c->OnTriggerExit(other); });
+        }
+    }
+}
+
+// ---- queries ----
+
+float PhysicsWorld::Impl::reach(const Vector3& origin) const {
+    btVector3 lo, hi;
+    queryBroadphase.getBroadphaseAabb(lo, hi);
+    Vector3 a = toHp(lo), b = toHp(hi);
+    float far = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        Vector3 corner((i & 1) ? a.x : b.x, (i & 2) ? a.y : b.y, (i & 4) ? a.z : b.z);
+        far = std::max(far, glm::length(corner - origin));
+    }
+    return far + 1.0f;
+}
+
+namespace {
+
+struct RayHitsCallback : btCollisionWorld::RayResultCallback {
+    int layerMask = 0;
+    bool hitTriggers = true;
+    struct Hit {
+        const btCollisionObject* object;
+        btScalar fraction;
+        btVector3 normal;
+    };
+    std::vector<Hit> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        for (Hit& h : hits) {
+            if (h.object == r.m_collisionObject) {
+                if (r.m_hitFraction < h.fraction) h = {r.m_collisionObject, r.m_hitFraction, n};
+                return m_closestHitFraction;
+            }
+        }
+        hits.push_back({r.m_collisionObject, r.m_hitFraction, n});
+        return m_closestHitFraction;  // keep looking: every collider on the ray is wanted
+    }
+};
+
+struct SweepHitsCallback : btCollisionWorld::ConvexResultCallback {
+    int layerMask = 0;
+    bool hitTriggers = true;
+    struct Hit {
+        const btCollisionObject* object;
+        btScalar fraction;
+        btVector3 point;
+        btVector3 normal;
+    };
+    std::vector<Hit> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        for (Hit& h : hits) {
+            if (h.object == r.m_hitCollisionObject) {
+                if (r.m_hitFraction < h.fraction)
+                    h = {r.m_hitCollisionObject, r.m_hitFraction, r.m_hitPointLocal, n};
+                return m_closestHitFraction;
+            }
+        }
+        hits.push_back({r.m_hitCollisionObject, r.m_hitFraction, r.m_hitPointLocal, n});
+        return m_closestHitFraction;
+    }
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe = nullptr;
+    int layerMask = 0;
+    bool hitTriggers = true;
+    std::vector<ColliderEntry*> found;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObject* o =
+            w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
+        if (e && std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
+        return 0;
+    }
+};
+
+void sortHits(std::vector<std::pair<uint64_t, RaycastHit>>& hits) {
+    std::stable_sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) {
+        if (x.second.distance != y.second.distance) return x.second.distance < y.second.distance;
+        return x.first < y.first;
+    });
+}
+
+std::vector<RaycastHit> finish(std::vector<std::pair<uint64_t, RaycastHit>>& hits, bool all) {
+    sortHits(hits);
+    std::vector<RaycastHit> out;
+    for (auto& h : hits) {
+        out.push_back(h.second);
+        if (!all) break;
+    }
+    return out;
+}
+
+Vector3 facing(Vector3 n, const Vector3& direction) {
+    n = Normalized(n);
+    return glm::dot(n, direction) > 0.0f ? -n : n;
+}
+
+}  // namespace
+
+std::vector<RaycastHit> PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction,
+                                              float maxDistance, int layerMask, bool hitTriggers, bool all) {
+    Impl& m = *impl_;
+    m.sync(false);
+    if (m.colliders.empty()) return {};
+    float length = std::min(maxDistance, m.reach(origin));
+    btVector3 from = toBt(origin);
+    btVector3 to = toBt(origin + direction * length);
+    RayHitsCallback cb;
+    cb.layerMask = layerMask;
+    cb.hitTriggers = hitTriggers;
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on curved shapes
+    m.queryWorld.rayTest(from, to, cb);
+
+    std::vector<std::pair<uint64_t, RaycastHit>> hits;
+    for (const auto& h : cb.hits) {
+        ColliderEntry* e = Impl::entryOf(h.object);
+        if (!e || !e->collider) continue;
+        // A ray that starts inside a collider does not hit it.
+        if (SqrMagnitude(closestPoint(e->geometry, origin) - origin) < 1e-10f) continue;
+        RaycastHit hit;
+        hit.distance = static_cast<float>(h.fraction) * length;
+        hit.point = origin + direction * hit.distance;
+        hit.normal = facing(toHp(h.normal), direction);
+        hit.collider = Ref<Collider>(e->collider);
+        hits.push_back({e->serial, hit});
+    }
+    return finish(hits, all);
+}
+
+std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float radius,
+                                                 const Vector3& direction, float maxDistance, int layerMask,
+                                                 bool hitTriggers, bool all) {
+    Impl& m = *impl_;
+    if (!(radius > 1e-6f)) return raycast(origin, direction, maxDistance, layerMask, hitTriggers, all);
+    m.sync(false);
+    if (m.colliders.empty()) return {};
+
+    std::vector<std::pair<uint64_t, RaycastHit>> hits;
+    std::vector<Ref<Collider>> atStart = overlapSphere(origin, radius, layerMask, hitTriggers, false);
+    auto startsInside = [&](const Collider* c) {
+        return std::any_of(atStart.begin(), atStart.end(),
+                           [&](const Ref<Collider>& r) { return r.get() == c; });
+    };
+    if (all) {
+        for (const Ref<Collider>& r : atStart) {
+            RaycastHit hit;
+            hit.normal = -direction;
+            hit.collider = r;
+            hits.push_back({r->serial_, hit});
+        }
+    }
+    float length = std::min(maxDistance, m.reach(origin) + radius);
+    if (length > 1e-6f) {
+        btSphereShape probe(radius);
+        SweepHitsCallback cb;
+        cb.layerMask = layerMask;
+        cb.hitTriggers = hitTriggers;
+        btTransform from = makePose(origin, QuatIdentity);
+        btTransform to = makePose(origin + direction * length, QuatIdentity);
+        m.queryWorld.convexSweepTest(&probe, from, to, cb);
+        for (const auto& h : cb.hits) {
+            ColliderEntry* e = Impl::entryOf(h.object);
+            if (!e || !e->collider || startsInside(e->collider)) continue;
+            RaycastHit hit;
+            hit.distance = static_cast<float>(h.fraction) * length;
+            hit.point = toHp(h.point);
+            hit.normal = facing(toHp(h.normal), direction);
+            hit.collider = Ref<Collider>(e->collider);
+            hits.push_back({e->serial, hit});
+        }
+    }
+    return finish(hits, all);
+}
+
+std::vector<Ref<Collider>> PhysicsWorld::overlapSphere(const Vector3& center, float radius, int layerMask,
+                                                       bool hitTriggers, bool firstOnly) {
+    Impl& m = *impl_;
+    m.sync(false);
+    if (m.colliders.empty()) return {};
+    btSphereShape shape(std::max(radius, 0.0f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(makePose(center, QuatIdentity));
+    OverlapCallback cb;
+    cb.probe = &probe;
+    cb.layerMask = layerMask;
+    cb.hitTriggers = hitTriggers;
+    m.queryWorld.contactTest(&probe, cb);
+    std::sort(cb.found.begin(), cb.found.end(),
+              [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+    std::vector<Ref<Collider>> out;
+    for (ColliderEntry* e : cb.found) {
+        out.emplace_back(e->collider);
+        if (firstOnly) break;
+    }
+    return out;
+}
+
+}  // namespace hp

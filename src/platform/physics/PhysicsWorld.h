@@ -1,0 +1,69 @@
+#pragma once
+// The physics system of an engine (one per Engine, registered as HP_ENGINE_SYSTEM(PhysicsWorld, 100)):
+// a Bullet collision world holding one object per enabled collider (queries and trigger overlaps) and a
+// Bullet dynamics world holding the static solids and one body per enabled Rigidbody.
+//
+// Each fixed step: shapes and transforms of static colliders and kinematic bodies are copied in (and
+// dynamic bodies whose transform was moved by game code are placed there), the dynamics advance one
+// step (gravity, drag, forces, frozen axes), dynamic bodies' poses and velocities are copied back, then
+// trigger overlaps are compared with the previous step's and the enter/exit reports delivered.
+// Game code reaches it through the components and the Physics queries (Physics.h).
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
+
+namespace hp {
+
+class PhysicsWorld final : public EngineSystem {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+
+    /// The physics system of the current engine, or nullptr when no engine runs.
+    static PhysicsWorld* current();
+
+    void fixedStep(float dt) override;
+    void componentRemoved(Component& c) override;
+
+    // ---- membership (called by the components' hooks) ----
+    void add(Collider& c);
+    void remove(Collider& c);
+    void add(Rigidbody& rb);
+    void remove(Rigidbody& rb);
+    void add(Terrain& t);
+    void remove(Terrain& t);
+    /// First enabled terrain, or nullptr.
+    Terrain* activeTerrain() const;
+
+    // ---- queries (see Physics for the contract) ----
+    /// Ray hits sorted nearest first; only the nearest when `all` is false. `direction` unit length.
+    std::vector<RaycastHit> raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                    int layerMask, bool hitTriggers, bool all);
+    /// Sphere sweep hits sorted nearest first (start overlaps at 0 when `all`); only the nearest when
+    /// `all` is false. `direction` unit length.
+    std::vector<RaycastHit> sphereCast(const Vector3& origin, float radius, const Vector3& direction,
+                                       float maxDistance, int layerMask, bool hitTriggers, bool all);
+    /// Colliders overlapping the sphere in creation order; stops at the first when `firstOnly`.
+    std::vector<Ref<Collider>> overlapSphere(const Vector3& center, float radius, int layerMask,
+                                             bool hitTriggers, bool firstOnly);
+    /// Brings shapes and poses of the Bullet worlds up to date with the scene now.
+    void syncTransforms();
+
+    Vector3 gravity{0.0f, -9.81f, 0.0f};
+    bool queriesHitTriggers = true;
+
+    /// Colliders and bodies currently in the world (diagnostics and tests).
+    size_t colliderCount() const;
+    size_t bodyCount() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hp
