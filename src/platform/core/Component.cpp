@@ -19,6 +19,24 @@ const std::string& Component::tag() const {
 bool Component::CompareTag(std::string_view t) const {
     return owner_->CompareTag(t);
 }
+
+namespace {
+bool defaultAnimatorMoveRan = false;  // main thread only
+}  // namespace
+
+void Component::OnAnimatorMove() {
+    defaultAnimatorMoveRan = true;
+}
+
+bool Component::invokeAnimatorMove() {
+    const bool outer = defaultAnimatorMoveRan;  // a handler may evaluate another Animator
+    defaultAnimatorMoveRan = false;
+    OnAnimatorMove();
+    const bool overridden = !defaultAnimatorMoveRan;
+    defaultAnimatorMoveRan = outer;
+    return overridden;
+}
+
 bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_->activeInHierarchy();
 }

@@ -54,6 +54,9 @@ public:
 
     /// True once Start has run.
     bool started() const { return started_; }
+    /// Calls OnAnimatorMove; false when the call reached only the default above (the type does not
+    /// override it).
+    bool invokeAnimatorMove();
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -66,7 +69,9 @@ public:
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
-    virtual void OnAnimatorMove() {}
+    /// Root motion of an Animator on this object. Overriding it takes over moving the object (see
+    /// anim/Animator.h); an override must not call this default.
+    virtual void OnAnimatorMove();
     virtual void OnApplicationQuit() {}
     virtual void OnValidate() {}
 

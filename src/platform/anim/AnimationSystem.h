@@ -1,0 +1,52 @@
+#pragma once
+// The per-engine animation system (engine order 300): advances every Animator and legacy Animation in
+// the frame's animation step (Engine.h, step 4), Animators in AnimatePhysics mode at each fixed step
+// instead. Engine-internal: game code uses Animator and Animation, never this header.
+
+#include <typeindex>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/anim/AnimationClip.h"
+#include "platform/core/Engine.h"
+
+namespace hp {
+
+class Animator;
+class Animation;
+
+class AnimationSystem final : public EngineSystem {
+public:
+    explicit AnimationSystem(Engine& engine) : engine_(engine) {}
+
+    /// The current engine's system, or nullptr without a current engine.
+    static AnimationSystem* current();
+
+    void animate(float dt) override;
+    void fixedStep(float dt) override;
+
+    /// Adds an animator / clip player to the per-frame pass (called once, from their Awake).
+    void add(Animator& a);
+    void add(Animation& a);
+
+    /// False when `c`'s type is known not to override OnAnimatorMove.
+    bool mayHandleAnimatorMove(const Component& c) const;
+    /// Records that `c`'s type does not override OnAnimatorMove (its calls reach the default).
+    void markNoAnimatorMove(const Component& c);
+
+    /// Clips loaded by this engine's asset loaders, in load order.
+    void noteLoaded(const AnimationClip& clip) { loadedClips_.push_back(clip); }
+    const std::vector<AnimationClip>& loadedClips() const { return loadedClips_; }
+
+private:
+    template <class T, class Fn>
+    static void forEachLive(std::vector<Ref<T>>& list, Fn&& fn);
+
+    Engine& engine_;
+    std::vector<Ref<Animator>> animators_;
+    std::vector<Ref<Animation>> players_;
+    std::unordered_set<std::type_index> noAnimatorMove_;
+    std::vector<AnimationClip> loadedClips_;
+};
+
+}  // namespace hp
