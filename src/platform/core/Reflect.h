@@ -183,8 +183,10 @@ public:
     /// declaring type's pointer (pass nullptr for statics).
     const FieldInfo* findField(std::string_view n, void*& instance) const;
     const FieldInfo* findStaticField(std::string_view n) const;
-    const OpInfo* findOp(std::string_view n, void*& instance) const;
-    const OpInfo* findStaticOp(std::string_view n) const;
+    /// Ops may be overloaded by argument count: `arity` 0 or 1 picks that overload, -1 the first of the
+    /// name.
+    const OpInfo* findOp(std::string_view n, void*& instance, int arity = -1) const;
+    const OpInfo* findStaticOp(std::string_view n, int arity = -1) const;
     /// Enumerator by name / name of a value.
     std::optional<int64_t> enumValue(std::string_view n) const;
     std::string enumName(int64_t v) const;
@@ -399,7 +401,7 @@ void fillType(TypeInfo& t) {
             if constexpr (std::is_default_constructible_v<E>) {
                 t.listResize = [](void* p, size_t n) { static_cast<T*>(p)->resize(n); };
             }
-        } else if constexpr (std::is_same_v<T, EventList>) {
+        } else if constexpr (std::is_base_of_v<EventList, T>) {  // typed lists (EventListOf<T>) too
             t.kind = TypeKind::EventList;
             t.name = "EventList";
         } else if constexpr (std::is_base_of_v<Object, T>) {
@@ -455,7 +457,9 @@ struct ArgHolder {
             using P = std::remove_cv_t<std::remove_pointer_t<D>>;
             Object* o = v.toObject();
             value = o ? static_cast<P*>(convertObject(*TypeOf<P>(), o)) : nullptr;
-            ok = v.isNone() || v.is<ObjectValue>();
+            // None or a destroyed object passes nullptr; a live object that neither is nor has a P does
+            // not fit.
+            ok = v.isNone() || (v.is<ObjectValue>() && (!o || value));
         } else {
             auto c = coerce(*TypeOf<D>(), v);
             ok = c && writeValue(value, *c);
@@ -479,7 +483,8 @@ std::optional<Value> callAndWrap(Fn&& fn) {
         using D = std::remove_cv_t<std::remove_reference_t<R>>;
         if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D> || std::is_same_v<D, std::string> ||
                       IsRef<D>::value || std::is_same_v<D, Vector3> || std::is_same_v<D, Vector2> ||
-                      std::is_same_v<D, Quaternion> || std::is_same_v<D, Color> ||
+                      std::is_same_v<D, Vector4> || std::is_same_v<D, Quaternion> ||
+                      std::is_same_v<D, Color> ||
                       (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_pointer_t<D>>)) {
             return readValue<D>(fn());
         } else {
