@@ -12,8 +12,17 @@
 #include "platform/core/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/script/ScriptRunner.h"
+#include "platform/settings/Settings.h"
 
 namespace {
+
+// Merges the --settings file over the engine's settings; a file that cannot be used is reported and the
+// run goes on with the other layers.
+void loadSettingsOption(const std::string& path) {
+    if (path.empty()) return;
+    if (!hp::Settings::LoadFile(path))
+        std::cerr << "hallpass: settings file " << path << " not used (see the log)\n";
+}
 
 std::string defaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/hallpass";
@@ -30,6 +39,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string root;
     std::string scene;
+    std::string settingsFile;
     double seconds = 10.0;
     bool verbose = false;
     bool scriptHelp = false;
@@ -44,6 +54,8 @@ int main(int argc, char** argv) {
                    "folder holding content/ and resources/ (default: HALLPASS_ROOT or the source tree)");
     cli.add_option("--scene", scene,
                    "scene to start with in the headless demo (default: first of the build list)");
+    cli.add_option("--settings", settingsFile,
+                   "settings file merged over config/settings.json and <data dir>/settings.json");
     cli.add_option("--seconds", seconds, "length of the headless demo in game seconds");
     cli.add_flag("--verbose", verbose, "print every log line on the console");
     cli.add_flag("--script-help", scriptHelp, "list the script commands");
@@ -62,6 +74,7 @@ int main(int argc, char** argv) {
         opts.seed = seed.value_or(1);
         opts.consoleLog = verbose;
         hp::Engine engine(opts);
+        loadSettingsOption(settingsFile);
         hp::ScriptRunner runner(engine, std::cout);
         runner.runFile(script);
         std::cout << runner.passed() << " passed, " << runner.failed() << " failed" << std::endl;
@@ -79,6 +92,7 @@ int main(int argc, char** argv) {
     opts.seed = seed;
     opts.consoleLog = true;
     hp::Engine engine(opts);
+    loadSettingsOption(settingsFile);
     auto& list = engine.scenes().buildList();
     std::string first = !scene.empty() ? scene : (list.empty() ? std::string() : list.front());
     if (first.empty()) {

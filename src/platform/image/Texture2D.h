@@ -1,0 +1,40 @@
+#pragma once
+// Textures: a named RGBA picture decoded from PNG or JPEG bytes, which the window uploads when it
+// draws it (headless runs only keep it), and the hook that turns an image file into the interface's
+// Sprite (ui/UiTypes.h).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UiTypes.h"
+
+namespace hp {
+
+class Texture2D {
+public:
+    std::string name;
+    int width = 0;                ///< pixels
+    int height = 0;               ///< pixels
+    std::vector<uint8_t> pixels;  ///< RGBA, rows from the top, width * height * 4 bytes
+
+    Texture2D() = default;
+    /// A texture of the given size, transparent black (sizes below 0 become 0).
+    Texture2D(int width, int height);
+
+    /// Replaces size and pixels with the decoded PNG or JPEG `bytes`. On failure logs an error naming
+    /// the texture and the reason, leaves the texture unchanged and returns false.
+    bool LoadImage(std::span<const uint8_t> bytes);
+    /// A texture made from a PNG or JPEG file, named after the file without its extension. nullptr
+    /// silently when the file does not exist; nullptr with an error logged when it does not decode.
+    static std::shared_ptr<Texture2D> FromFile(const std::string& path);
+};
+
+/// A sprite covering the whole picture in the image file at `path`, its pivot at the centre, its size
+/// the picture's in pixels. An empty sprite when the file does not exist (silently) or does not decode
+/// (with an error logged).
+Sprite SpriteFromFile(const std::string& path);
+
+}  // namespace hp
