@@ -35,7 +35,9 @@ bool EventList::invokeCall(const EventCall& call) {
     const TypeInfo* type = reflect::typeOf(*target);
     void* inst = type->fromObject(target);
     try {
-        if (const OpInfo* op = type->findOp(call.op, inst)) {
+        const OpInfo* op = type->findOp(call.op, inst, call.arg ? 1 : 0);
+        if (!op) op = type->findOp(call.op, inst);
+        if (op) {
             const Value* arg = op->param && call.arg ? &*call.arg : nullptr;
             if (op->param && !arg) {
                 Value none;

@@ -49,6 +49,8 @@ std::optional<double> Value::toFloat() const {
 std::optional<bool> Value::toBool() const {
     if (auto* b = std::get_if<bool>(&v_)) return *b;
     if (auto* i = std::get_if<int64_t>(&v_)) return *i != 0;
+    if (auto* d = std::get_if<double>(&v_)) return *d != 0.0;
+    if (auto* e = std::get_if<EnumValue>(&v_)) return e->value != 0;
     if (auto* s = std::get_if<std::string>(&v_)) {
         if (*s == "true") return true;
         if (*s == "false") return false;
@@ -134,11 +136,15 @@ const FieldInfo* TypeInfo::findStaticField(std::string_view n) const {
     return nullptr;
 }
 
-const OpInfo* TypeInfo::findOp(std::string_view n, void*& instance) const {
+namespace {
+bool arityFits(const OpInfo& o, int arity) { return arity < 0 || (o.param != nullptr) == (arity == 1); }
+}  // namespace
+
+const OpInfo* TypeInfo::findOp(std::string_view n, void*& instance, int arity) const {
     void* inst = instance;
     for (const TypeInfo* t = this; t; t = t->base) {
         for (auto& o : t->ops) {
-            if (o.name == n) {
+            if (o.name == n && arityFits(o, arity)) {
                 instance = inst;
                 return &o;
             }
@@ -148,10 +154,10 @@ const OpInfo* TypeInfo::findOp(std::string_view n, void*& instance) const {
     return nullptr;
 }
 
-const OpInfo* TypeInfo::findStaticOp(std::string_view n) const {
+const OpInfo* TypeInfo::findStaticOp(std::string_view n, int arity) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (auto& o : t->staticOps)
-            if (o.name == n) return &o;
+            if (o.name == n && arityFits(o, arity)) return &o;
     return nullptr;
 }
 
@@ -270,11 +276,15 @@ std::optional<Value> coerce(const TypeInfo& t, const Value& v) {
             return Value::object(target.toObjectPtr(c));
         }
         case TypeKind::Vec2:
+            return v.is<Vector2>() ? std::optional<Value>(v) : std::nullopt;
         case TypeKind::Vec3:
+            return v.is<Vector3>() ? std::optional<Value>(v) : std::nullopt;
         case TypeKind::Vec4:
+            return v.is<Vector4>() ? std::optional<Value>(v) : std::nullopt;
         case TypeKind::Quat:
+            return v.is<Quaternion>() ? std::optional<Value>(v) : std::nullopt;
         case TypeKind::Color:
-            return v;
+            return v.is<Color>() ? std::optional<Value>(v) : std::nullopt;
         default:
             return std::nullopt;
     }

@@ -649,14 +649,15 @@ public:
                 call.op = cj["op"].get<std::string>();
                 const TypeInfo* tt = reflect::typeOf(*target);
                 void* inst = tt->fromObject(target);
-                const OpInfo* op = tt->findOp(call.op, inst);
+                bool hasArg = cj.contains("arg") && !cj["arg"].is_null();
+                const OpInfo* op = tt->findOp(call.op, inst, hasArg ? 1 : 0);
+                if (!op) op = tt->findOp(call.op, inst);
                 const FieldInfo* field = op ? nullptr : tt->findField(call.op, inst);
                 if (!op && !(field && (field->setter || field->serialized()))) {
                     error(where, "unknown op '" + call.op + "' on " + tt->name);
                     continue;
                 }
                 const TypeInfo* param = op ? op->param : field->type;
-                bool hasArg = cj.contains("arg") && !cj["arg"].is_null();
                 if (op && !param && hasArg) {
                     error(where, "op '" + call.op + "' takes no argument");
                     continue;

@@ -610,7 +610,8 @@ std::optional<std::string> ScriptRunner::doCall(const std::string& rest) {
         opName = callee.substr(statics + 2);
         const TypeInfo* t = reflect::find(typeName);
         if (!t) return "unknown type '" + typeName + "'";
-        op = t->findStaticOp(opName);
+        op = t->findStaticOp(opName, arg ? 1 : 0);
+        if (!op) op = t->findStaticOp(opName);
         if (!op) return "no static op '" + opName + "' on " + typeName;
     } else {
         auto dot = callee.rfind('.');
@@ -622,7 +623,12 @@ std::optional<std::string> ScriptRunner::doCall(const std::string& rest) {
         if (!o) return "call target '" + callee.substr(0, dot) + "' is none";
         const TypeInfo* t = reflect::typeOf(*o);
         inst = t->fromObject(o);
-        op = t->findOp(opName, inst);
+        void* base = inst;
+        op = t->findOp(opName, inst, arg ? 1 : 0);
+        if (!op) {
+            inst = base;
+            op = t->findOp(opName, inst);
+        }
         if (!op) return "no op '" + opName + "' on " + t->name;
     }
     if (op->param && !arg) return "op '" + opName + "' needs an argument of type " + op->param->name;
