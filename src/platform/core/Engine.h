@@ -194,8 +194,9 @@ public:
     /// Calls a hook inside a guard that logs exceptions; returns false when it threw.
     static bool guarded(const char* what, const Component& c, const std::function<void()>& fn);
 
-    /// Frame number used to stamp new objects (the frame in progress, or the next one between frames).
-    uint64_t birthFrame() const { return inFrame_ ? time_.frameCount : time_.frameCount + 1; }
+    /// Frame number used to stamp new objects: the frame in progress, or between frames the last one
+    /// run, so that an object starts and updates in the first frame that begins after its creation.
+    uint64_t birthFrame() const { return time_.frameCount; }
 
 private:
     void fixedSteps();

@@ -30,16 +30,20 @@ Quaternion Euler(float x, float y, float z) {
 
 Vector3 EulerAngles(const Quaternion& qin) {
     // Decompose R = Ry * Rx * Rz. With m = rotation matrix (column-major in GLM, m[col][row]):
-    // m(1,2) = -sin(x); m(0,2) = cos(x) sin(y); m(2,2) = cos(x) cos(y);
-    // m(1,0) = cos(x) sin(z); m(1,1) = cos(x) cos(z).
+    // m(1,2) = -sin(x); m(0,2) = cos(x) sin(y); m(2,2) = cos(x) cos(y).
+    // Near x = +-90 degrees the last two shrink with cos(x), so cos(x) is their length (asin of sin(x)
+    // loses the angle there), and z comes from row 0 of Ry^-1 * R = Rx * Rz, which is (cos z, -sin z, 0)
+    // whatever x is, so z also absorbs any error of y. Only a true gimbal lock takes the second branch.
     glm::mat3 m = glm::mat3_cast(glm::normalize(qin));
     auto at = [&](int row, int col) { return m[col][row]; };
     float sx = -at(1, 2);
+    float cx = std::sqrt(at(0, 2) * at(0, 2) + at(2, 2) * at(2, 2));
     float x, y, z;
-    if (std::fabs(sx) < 0.99999f) {
-        x = std::asin(Mathf::Clamp(sx, -1.0f, 1.0f));
+    if (cx > 1e-6f) {
+        x = std::atan2(sx, cx);
         y = std::atan2(at(0, 2), at(2, 2));
-        z = std::atan2(at(1, 0), at(1, 1));
+        float sy = std::sin(y), cy = std::cos(y);
+        z = std::atan2(sy * at(2, 1) - cy * at(0, 1), cy * at(0, 0) - sy * at(2, 0));
     } else {
         // Gimbal lock: fold the z rotation into y.
         x = sx > 0 ? Mathf::PI / 2 : -Mathf::PI / 2;

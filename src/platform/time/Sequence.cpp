@@ -182,11 +182,22 @@ void SequenceScheduler::resumeFrameWaits(uint64_t f, double t, double rt) {
     for (SequenceRun* r : batch) {
         if (r->finished || r->cancelled || r->running) continue;
         if (r->wait == WaitKind::Until) {
-            bool go = true;
+            bool go = true, threw = false;
             try {
                 go = !r->predicate || r->predicate();
             } catch (const std::exception& e) {
+                threw = true;
                 log::Error("sequence wait condition failed: {}", e.what());
+            } catch (...) {
+                threw = true;
+                log::Error("sequence wait condition failed");
+            }
+            if (threw) {
+                // An exception in a sequence ends it; its condition never held, so it does not resume.
+                r->failed = true;
+                r->finished = true;
+                r->destroyFrames();
+                continue;
             }
             if (!go) continue;
         }
