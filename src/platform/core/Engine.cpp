@@ -417,16 +417,18 @@ void Engine::refreshActive(GameObject& o) {
         if (g->activeInHierarchy_) {
             awakeAndEnable(*g);
         } else {
-            for (size_t i = 0; i < g->components_.size(); ++i) {
-                Component* c = g->components_[i].get();
-                for (auto& run : std::vector(c->sequences_)) sequences_.stop(*run);
-                c->sequences_.clear();
-                if (c->enableCalled_) {
-                    c->enableCalled_ = false;
-                    guarded("OnDisable", *c, [&] { c->OnDisable(); });
-                }
-            }
+            for (size_t i = 0; i < g->components_.size(); ++i) deactivate(*g->components_[i]);
         }
+    }
+}
+
+void Engine::deactivate(Component& c) {
+    // Hiding or removing a component's object ends its sequences; OnDisable runs once per OnEnable.
+    for (auto& run : std::vector(c.sequences_)) sequences_.stop(*run);
+    c.sequences_.clear();
+    if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        guarded("OnDisable", c, [&] { c.OnDisable(); });
     }
 }
 
@@ -475,12 +477,7 @@ void Engine::processDestroyQueue() {
 void Engine::removeComponent(Component& c) {
     GameObject& owner = *c.owner_;
     ObjectId cid = c.id();
-    for (auto& run : std::vector(c.sequences_)) sequences_.stop(*run);
-    c.sequences_.clear();
-    if (c.enableCalled_) {
-        c.enableCalled_ = false;
-        guarded("OnDisable", c, [&] { c.OnDisable(); });
-    }
+    deactivate(c);
     if (c.awoken_ && Object::resolve(cid)) guarded("OnDestroy", c, [&] { c.OnDestroy(); });
     if (!Object::resolve(cid)) return;
     for (auto& s : systems_) s->componentRemoved(c);
@@ -521,15 +518,7 @@ void Engine::destroyNow(GameObject& root) {
         auto* g = static_cast<GameObject*>(Object::resolve(id));
         if (!g) continue;
         g->activeInHierarchy_ = false;
-        for (size_t i = 0; i < g->components_.size(); ++i) {
-            Component* c = g->components_[i].get();
-            for (auto& run : std::vector(c->sequences_)) sequences_.stop(*run);
-            c->sequences_.clear();
-            if (c->enableCalled_) {
-                c->enableCalled_ = false;
-                guarded("OnDisable", *c, [&] { c->OnDisable(); });
-            }
-        }
+        for (size_t i = 0; i < g->components_.size(); ++i) deactivate(*g->components_[i]);
     }
     for (ObjectId id : ids) {
         auto* g = static_cast<GameObject*>(Object::resolve(id));

@@ -209,6 +209,7 @@ private:
     void deleteObject(GameObject& o);
     void setActiveRecursive(GameObject& o, bool parentActive);
     void awakeAndEnable(GameObject& o);
+    void deactivate(Component& c);
 
     EngineOptions options_;
     std::string root_;
