@@ -692,6 +692,22 @@ HP_REFLECT(Animator)
     .op("Play", static_cast<void (Animator::*)(const std::string&)>(&Animator::Play))
     .op("Update", static_cast<void (Animator::*)(float)>(&Animator::Update))
     .op("Rebind", &Animator::Rebind)
-    .op("WriteDefaultValues", &Animator::WriteDefaultValues);
+    .op("WriteDefaultValues", &Animator::WriteDefaultValues)
+    // Scripts read parameters by name: `expect Door.Animator.Open true`.
+    .dynamic([](Animator& a, std::string_view name) -> std::optional<Value> {
+        for (const auto& p : a.parameters()) {
+            if (p.name != name) continue;
+            switch (p.type) {
+                case AnimatorControllerParameterType::Float:
+                    return Value(a.GetFloat(p.name));
+                case AnimatorControllerParameterType::Int:
+                    return Value(a.GetInteger(p.name));
+                case AnimatorControllerParameterType::Bool:
+                case AnimatorControllerParameterType::Trigger:
+                    return Value(a.GetBool(p.name));
+            }
+        }
+        return std::nullopt;
+    });
 
 }  // namespace hp

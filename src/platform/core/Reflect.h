@@ -158,6 +158,10 @@ public:
     std::vector<OpInfo> staticOps;
     std::vector<std::pair<std::string, int64_t>> enumerators;
 
+    /// Named values that are not fields (an animation controller's parameters, say): returns nullopt
+    /// when the instance has no such name. Scripts read them like fields.
+    std::function<std::optional<Value>(void* instance, std::string_view name)> dynamicGet;
+
     /// Creates a component of this type (set for instantiable component types).
     std::function<std::unique_ptr<Component>()> create;
     /// Object types: checked downcast from Object* to this type (nullptr when not one).
@@ -627,6 +631,15 @@ public:
         OpInfo op = reflect::detail::makeOp<T, R, A...>(name, f);
         op.isStatic = true;
         MutableTypeOf<T>().staticOps.push_back(std::move(op));
+        return *this;
+    }
+
+    /// Named values beyond the fields: `get(T&, name) -> std::optional<Value>`.
+    template <class G>
+    TypeBuilder& dynamic(G get) {
+        MutableTypeOf<T>().dynamicGet = [get](void* p, std::string_view name) -> std::optional<Value> {
+            return get(*static_cast<T*>(p), name);
+        };
         return *this;
     }
 

@@ -463,6 +463,15 @@ std::optional<Value> ScriptRunner::step(const Value& v, const std::string& seg, 
             if (!r) error = "field '" + seg + "' cannot be read";
             return r;
         }
+        {
+            void* dinst = t->fromObject(o);
+            for (const TypeInfo* dt = t; dt; dt = dt->base) {
+                if (dt->dynamicGet) {
+                    if (auto v = dt->dynamicGet(dinst, seg)) return v;
+                }
+                if (dt->base) dinst = dt->toBase(dinst);
+            }
+        }
         if (const TypeInfo* ct = reflect::find(seg); ct && ct->isComponentType()) {
             GameObject* go = dynamic_cast<GameObject*>(o);
             if (!go) go = &static_cast<Component*>(o)->gameObject();

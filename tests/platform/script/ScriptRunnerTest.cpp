@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/script/ScriptRunner.h"
 
@@ -92,6 +93,31 @@ TEST(ScriptRunner, ClickRefusesHiddenButtons) {
         "click @Demo:/CloseButton\n");
     EXPECT_EQ(r.failed, 1);
     EXPECT_NE(r.output.find("refused: hidden"), std::string::npos) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptRunner, ReadsAnimatorParametersByName) {
+    hp::EngineOptions opts;
+    opts.seed = 1;
+    opts.root = HP_TEST_DATA "/anim";
+    hp::Engine engine(opts);
+    auto& door = hp::GameObject::Create("Door");
+    auto& anim = door.AddComponent<hp::Animator>();
+    anim.controller = "AnimTest/Door";
+    std::ostringstream out;
+    hp::ScriptRunner runner(engine, out);
+    runner.runText(
+        "expect @/Door.Animator.Open false\n"
+        "call @/Door.Animator.SetTrigger(\"Open\")\n"
+        "expect @/Door.Animator.Open true\n"
+        "expect @/Door.Animator.NoSuchParameter 1\n",
+        "t");
+    EXPECT_EQ(runner.passed(), 2) << out.str();
+    EXPECT_EQ(runner.failed(), 1);
+    EXPECT_NE(out.str().find("no field 'NoSuchParameter'"), std::string::npos) << out.str();
 }
 
 }  // namespace
