@@ -40,10 +40,11 @@ bool EventList::invokeCall(const EventCall& call) {
         if (op) {
             const Value* arg = op->param && call.arg ? &*call.arg : nullptr;
             if (op->param && !arg) {
+                // Only a reference parameter can go without an authored argument (it gets none).
                 Value none;
-                if (!op->invoke(inst, &none))
-                    log::Error("event call {}.{}: missing argument", target->name(), call.op);
-                return true;
+                if (op->invoke(inst, &none)) return true;
+                log::Error("event call {}.{}: missing argument", target->name(), call.op);
+                return false;
             }
             if (!op->invoke(inst, arg)) {
                 log::Error("event call {}.{}: argument does not fit", target->name(), call.op);
