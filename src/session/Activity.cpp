@@ -4,20 +4,30 @@
 #include "platform/core/Reflect.h"
 #include "session/PlayerPrefsManager.h"
 
-void Activity::Awake() { gameObject().SetActive(false); }
+void Activity::Awake() {
+    gameObject().SetActive(false);
+}
 
-void Activity::OnEnable() { StartSequence(StartSequence_(OnInitDelayTimer)); }
+void Activity::OnEnable() {
+    StartSequence(StartSequence_(OnInitDelayTimer));
+}
 
-void Activity::OnActivityInit() { StartSequence(StartSequence_(OnInitDelayTimer)); }
+void Activity::OnActivityInit() {
+    StartSequence(StartSequence_(OnInitDelayTimer));
+}
 
-void Activity::ActivityComplete(float delay) { StartSequence(CompleteSequence(delay)); }
+void Activity::ActivityComplete(float delay) {
+    StartSequence(CompleteSequence(delay));
+}
 
 void Activity::ActivityComplete() {
     PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + 1000);
     OnComplete.Invoke();
 }
 
-void Activity::ActivityFailed() { OnFailed.Invoke(); }
+void Activity::ActivityFailed() {
+    OnFailed.Invoke();
+}
 
 hp::Sequence Activity::StartSequence_(float delay) {
     co_await hp::WaitSeconds(delay);

@@ -7,12 +7,13 @@
 
 class Activity : public hp::Behaviour {
 public:
-    int Cash = 100;                     ///< kept in the scene data; the completion reward is a fixed 1000
-    float OnInitDelayTimer = 0.0f;      ///< seconds (scaled) between being shown and OnInit firing
-    float OnCompleteDelayTimer = 0.0f;  ///< kept in the scene data; the delayed completion takes its own delay
-    hp::EventList OnInit;               ///< fired when the activity starts
-    hp::EventList OnComplete;           ///< fired when the activity is completed
-    hp::EventList OnFailed;             ///< fired when the activity is failed
+    int Cash = 100;                 ///< kept in the scene data; the completion reward is a fixed 1000
+    float OnInitDelayTimer = 0.0f;  ///< seconds (scaled) between being shown and OnInit firing
+    float OnCompleteDelayTimer =
+        0.0f;                  ///< kept in the scene data; the delayed completion takes its own delay
+    hp::EventList OnInit;      ///< fired when the activity starts
+    hp::EventList OnComplete;  ///< fired when the activity is completed
+    hp::EventList OnFailed;    ///< fired when the activity is failed
 
     /// Starts another start sequence (as being enabled does).
     void OnActivityInit();

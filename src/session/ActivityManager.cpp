@@ -32,7 +32,8 @@ void ActivityManager::NextActivity() {
     int index = saveManager ? saveManager->Activity() : 0;
     // A stored index without an activity object is a content error: show nothing and say so.
     if (index < 0 || index >= static_cast<int>(Activity.size()) || !Activity[index]) {
-        hp::log::Error("ActivityManager: no activity object for index {} ({} activities)", index, Activity.size());
+        hp::log::Error("ActivityManager: no activity object for index {} ({} activities)", index,
+                       Activity.size());
         return;
     }
     Activity[index]->SetActive(true);
@@ -53,4 +54,5 @@ HP_REFLECT(ActivityManager)
     .op("Init", &ActivityManager::Init)
     .op("NextActivity", &ActivityManager::NextActivity)
     .op("NexActivityUnlock", static_cast<void (ActivityManager::*)()>(&ActivityManager::NexActivityUnlock))
-    .op("NexActivityUnlock", static_cast<void (ActivityManager::*)(int)>(&ActivityManager::NexActivityUnlock));
+    .op("NexActivityUnlock",
+        static_cast<void (ActivityManager::*)(int)>(&ActivityManager::NexActivityUnlock));

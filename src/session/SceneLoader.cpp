@@ -22,7 +22,9 @@ void SceneLoader::LoadScene(const std::string& scene) {
     if (op) StartSequence(Poll(op));
 }
 
-void SceneLoader::UnloadScene(const std::string& scene) { hp::SceneManager::UnloadSceneAsync(scene); }
+void SceneLoader::UnloadScene(const std::string& scene) {
+    hp::SceneManager::UnloadSceneAsync(scene);
+}
 
 hp::Sequence SceneLoader::Poll(hp::AsyncOperation op) {
     while (!op.isDone()) co_await hp::NextFrame();
@@ -41,7 +43,9 @@ void EnvActivator::Awake() {
     if (Env) Env->SetActive(true);
 }
 
-void Environment::OnEnable() { hp::DontDestroyOnLoad(gameObject()); }
+void Environment::OnEnable() {
+    hp::DontDestroyOnLoad(gameObject());
+}
 
 void RoomsActivator::ActivateCurrentRoom() {
     int index = PlayerPrefsManager::ActivityPref();

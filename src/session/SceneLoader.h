@@ -20,7 +20,7 @@ class SceneLoader : public hp::Behaviour {
 public:
     static hp::Ref<SceneLoader> instance;
 
-    hp::Ref<hp::GameObject> Scene;    ///< loading display references (not driven by the loader)
+    hp::Ref<hp::GameObject> Scene;  ///< loading display references (not driven by the loader)
     hp::Ref<hp::GameObject> Loading;
     hp::Ref<hp::Component> slider;
 
