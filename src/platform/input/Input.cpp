@@ -219,6 +219,8 @@ void InputState::applyTouchEvents() {
 }
 
 void InputState::applyPointer() {
+    scroll_ = pendingScroll_;
+    pendingScroll_ = 0.0f;
     mouseDelta_ = glm::vec2(0.0f);
     if (!pendingPointer_) return;
     if (hasPointer_) mouseDelta_ = *pendingPointer_ - mousePosition_;
@@ -296,6 +298,7 @@ float InputState::axisRaw(std::string_view name) const {
     if (ov != overrides_.end()) return ov->second;
     if (name == "Mouse X") return mouseDelta_.x;
     if (name == "Mouse Y") return mouseDelta_.y;
+    if (name == "Mouse ScrollWheel") return scroll_;
     int i = findKeyAxis(name);
     if (i < 0) {
         warnUnknown("axis", name);

@@ -74,6 +74,9 @@ public:
     void keyEvent(KeyCode key, bool down);
     /// Queues the pointer's new position (pixels). The first position ever reported gives no delta.
     void pointerMoved(glm::vec2 position);
+    /// Queues scroll-wheel motion (notches; positive away from the user). The frame's total reads as the
+    /// axis "Mouse ScrollWheel".
+    void scrolled(float notches) { pendingScroll_ += notches; }
     /// Queues a mouse button change; buttons 0, 1, 2 are KeyCode::Mouse0..Mouse2, others are ignored.
     void pointerButton(int button, bool down);
     /// Queues a finger's change. Began adds the finger (replacing a stale one with the same id);
@@ -162,6 +165,8 @@ private:
     bool hasPointer_ = false;
     glm::vec2 mousePosition_{0.0f};
     glm::vec2 mouseDelta_{0.0f};
+    float pendingScroll_ = 0.0f;
+    float scroll_ = 0.0f;
 
     std::vector<Touch> touchQueue_;
     std::vector<Touch> touches_;
