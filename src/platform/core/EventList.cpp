@@ -35,7 +35,7 @@ bool EventList::invokeCall(const EventCall& call) {
     const TypeInfo* type = reflect::typeOf(*target);
     void* inst = type->fromObject(target);
     try {
-        const OpInfo* op = type->findOp(call.op, inst, call.arg ? 1 : 0);
+        const OpInfo* op = call.arg ? type->findOp(call.op, inst, *call.arg) : type->findOp(call.op, inst, 0);
         if (!op) op = type->findOp(call.op, inst);
         if (op) {
             const Value* arg = op->param && call.arg ? &*call.arg : nullptr;

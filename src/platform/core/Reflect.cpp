@@ -154,6 +154,50 @@ const OpInfo* TypeInfo::findOp(std::string_view n, void*& instance, int arity) c
     return nullptr;
 }
 
+namespace {
+// True when `arg`, as given, is of the kind `param` expects, without the conversions between booleans,
+// numbers and texts that coerce() allows.
+bool takesAsGiven(const TypeInfo& param, const Value& arg) {
+    switch (param.kind) {
+        case TypeKind::Bool:
+            return arg.is<bool>();
+        case TypeKind::Int:
+            return arg.is<int64_t>();
+        case TypeKind::Float:
+            return arg.is<int64_t>() || arg.is<double>();
+        case TypeKind::String:
+            return arg.is<std::string>();
+        case TypeKind::Enum:
+            return (arg.is<EnumValue>() && arg.get<EnumValue>().type == &param) ||
+                   (arg.is<std::string>() && param.enumValue(arg.get<std::string>()));
+        default:
+            return reflect::coerce(param, arg).has_value();
+    }
+}
+}  // namespace
+
+const OpInfo* TypeInfo::findOp(std::string_view n, void*& instance, const Value& arg) const {
+    // The closest type declaring a one-argument op of the name decides (a derived type hides its bases).
+    void* inst = instance;
+    for (const TypeInfo* t = this; t; t = t->base) {
+        const OpInfo* first = nullptr;
+        for (auto& o : t->ops) {
+            if (o.name != n || !o.param) continue;
+            if (takesAsGiven(*o.param, arg)) {
+                instance = inst;
+                return &o;
+            }
+            if (!first) first = &o;
+        }
+        if (first) {
+            instance = inst;
+            return first;
+        }
+        if (t->base && inst) inst = t->toBase(inst);
+    }
+    return nullptr;
+}
+
 const OpInfo* TypeInfo::findStaticOp(std::string_view n, int arity) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (auto& o : t->staticOps)

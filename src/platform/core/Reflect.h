@@ -190,6 +190,11 @@ public:
     /// Ops may be overloaded by argument count: `arity` 0 or 1 picks that overload, -1 the first of the
     /// name.
     const OpInfo* findOp(std::string_view n, void*& instance, int arity = -1) const;
+    /// The one-argument op for `arg`: ops of the same name and arity are also told apart by the kind of
+    /// the argument as given (a boolean, an integer, a number, a text, an enumerator name), so `Show(true)`
+    /// and `Show(3)` reach Show(bool) and Show(float). Without such a match, the first one-argument op of
+    /// the name on the closest type that declares one; nullptr when there is none.
+    const OpInfo* findOp(std::string_view n, void*& instance, const Value& arg) const;
     const OpInfo* findStaticOp(std::string_view n, int arity = -1) const;
     /// Enumerator by name / name of a value.
     std::optional<int64_t> enumValue(std::string_view n) const;

@@ -650,7 +650,18 @@ public:
                 const TypeInfo* tt = reflect::typeOf(*target);
                 void* inst = tt->fromObject(target);
                 bool hasArg = cj.contains("arg") && !cj["arg"].is_null();
-                const OpInfo* op = tt->findOp(call.op, inst, hasArg ? 1 : 0);
+                const OpInfo* op = nullptr;
+                if (hasArg && cj["arg"].is_primitive()) {
+                    // A plain value picks among same-arity overloads by its kind (Reflect.h).
+                    const json& a = cj["arg"];
+                    Value given = a.is_boolean()          ? Value(a.get<bool>())
+                                  : a.is_number_integer() ? Value(a.get<int64_t>())
+                                  : a.is_number()         ? Value(a.get<double>())
+                                                          : Value(a.get<std::string>());
+                    op = tt->findOp(call.op, inst, given);
+                } else {
+                    op = tt->findOp(call.op, inst, hasArg ? 1 : 0);
+                }
                 if (!op) op = tt->findOp(call.op, inst);
                 const FieldInfo* field = op ? nullptr : tt->findField(call.op, inst);
                 if (!op && !(field && (field->setter || field->serialized()))) {

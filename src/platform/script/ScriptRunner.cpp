@@ -633,7 +633,7 @@ std::optional<std::string> ScriptRunner::doCall(const std::string& rest) {
         const TypeInfo* t = reflect::typeOf(*o);
         inst = t->fromObject(o);
         void* base = inst;
-        op = t->findOp(opName, inst, arg ? 1 : 0);
+        op = arg ? t->findOp(opName, inst, *arg) : t->findOp(opName, inst, 0);
         if (!op) {
             inst = base;
             op = t->findOp(opName, inst);

@@ -1,6 +1,7 @@
 #include "platform/time/Sequence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "platform/app/Log.h"
@@ -93,8 +94,11 @@ void beginWait(std::coroutine_handle<> h, WaitKind kind, double value, std::func
     run->setFrame = g_scheduler->frame;
     run->setFixedStep = g_scheduler->fixedStep;
     run->predicate = std::move(pred);
-    if (kind == WaitKind::Seconds) run->until = g_scheduler->time + value;
-    if (kind == WaitKind::Realtime) run->until = g_scheduler->realtime + value;
+    // Waits are given in float seconds: allow for the float's rounding (at most |value| x 2^-24), so a
+    // wait of 0.1f ends on the frame at which 0.1 s have passed, not one frame later.
+    const double slack = std::abs(value) * 0x1p-24;
+    if (kind == WaitKind::Seconds) run->until = g_scheduler->time + value - slack;
+    if (kind == WaitKind::Realtime) run->until = g_scheduler->realtime + value - slack;
 }
 }  // namespace detail
 
