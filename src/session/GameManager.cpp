@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "session/ActivityManager.h"
 #include "session/SaveManager.h"
+#include "scripted/TimelineManager.h"
 #include "session/SceneLoader.h"
 
 using hp::PlayerPrefs;
@@ -52,6 +53,7 @@ void GameManager::Start() {
 void GameManager::Init() {
     if (SaveManager::Instance) SaveManager::Instance->Init();
     if (ActivityManager::Instance) ActivityManager::Instance->Init();
+    if (TimelineManager::Instance) TimelineManager::Instance->Init();
 }
 
 void GameManager::IncreasePlayerScale() {
