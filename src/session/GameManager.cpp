@@ -1,5 +1,7 @@
 #include "session/GameManager.h"
 
+#include "monetisation/GoogleAnalytics.h"
+#include "monetisation/Guard.h"
 #include "platform/app/Log.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -9,9 +11,9 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
+#include "scripted/TimelineManager.h"
 #include "session/ActivityManager.h"
 #include "session/SaveManager.h"
-#include "scripted/TimelineManager.h"
 #include "session/SceneLoader.h"
 
 using hp::PlayerPrefs;
@@ -25,6 +27,12 @@ void show(const hp::Ref<hp::GameObject>& o, bool v) {
 }
 void play(const hp::Ref<hp::AudioSource>& s) {
     if (s) s->Play();
+}
+// Analytics never stops the session's own work.
+void screenHit(const std::string& name) {
+    GuardedCall("analytics", [&] {
+        if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen(name);
+    });
 }
 }  // namespace
 
@@ -48,6 +56,7 @@ void GameManager::Start() {
     roomsActivator = hp::FindObjectOfType<RoomsActivator>();
     hp::log::Info("{}", ActivityValue());
     Init();
+    screenHit("GamePlayIndex" + std::to_string(ActivityValue()));
 }
 
 void GameManager::Init() {
@@ -80,6 +89,7 @@ void GameManager::ActivityComplete() {
     if (instance && instance->TimerControl) instance->TimerControl->SetActive(false);
     hp::log::Info("LIne1");
     StartSequence(WinSequence());
+    screenHit("LevelComplete" + std::to_string(ActivityValue()));
 }
 
 hp::Sequence GameManager::WinSequence() {
@@ -111,6 +121,7 @@ hp::Sequence GameManager::FailSequence() {
     show(skipPanel, false);
     show(winPanel, false);
     Time::setTimeScale(0.00001f);
+    screenHit("LevelFail" + std::to_string(ActivityValue()));
 }
 
 void GameManager::PausePanelShow_pauseButton() {
@@ -195,6 +206,7 @@ void GameManager::SkipLevel() {
     show(skipPanel, false);
     UnlockStep();
     Next();
+    screenHit("SkipLevel" + std::to_string(ActivityValue()));
 }
 
 void GameManager::MainMenu() {

@@ -1,0 +1,106 @@
+#include "monetisation/GoogleAnalytics.h"
+
+#include <fmt/format.h>
+
+#include "platform/app/Application.h"
+#include "platform/app/Log.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/settings/Settings.h"
+
+hp::Ref<GoogleAnalytics> GoogleAnalytics::instance;
+
+namespace {
+// Query-string escaping: unreserved characters stay, every other byte of the UTF-8 text is %XX.
+std::string escape(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += fmt::format("%{:02X}", c);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::string AddIds::propertyID() {
+    return hp::Settings::Get("analytics.property_id", "");
+}
+std::string AddIds::AmazonPropertyID() {
+    return hp::Settings::Get("analytics.amazon_property_id", "");
+}
+
+void GoogleAnalytics::Awake() {
+    if (instance && instance.get() != this) {
+        hp::Destroy(gameObject());
+        return;
+    }
+    hp::DontDestroyOnLoad(gameObject());
+    instance = this;
+}
+
+void GoogleAnalytics::Start() {
+    bundleID = "1";
+    appName = "1";
+    if (hp::PlayerPrefs::GetInt("AmazonAds", 0) == 1) {
+        propertyID = AddIds::AmazonPropertyID();
+        appVersion = "Amazon";
+    } else {
+        propertyID = AddIds::propertyID();
+        appVersion = "Android";
+    }
+    screenRes = fmt::format("{}x{}", hp::Screen::width(), hp::Screen::height());
+    clientID = hp::SystemInfo::deviceUniqueIdentifier();
+}
+
+std::string GoogleAnalytics::hit(const std::string& type, const std::string& tail) const {
+    return fmt::format(
+        "v=1&ul=en-us&t={}&sr={}&an={}&a=448166238&tid={}&aid={}&cid={}&_u=.sB&av={}&_v=ma1b3&{}&qt=2500&z="
+        "185",
+        type, screenRes, escape(appName), propertyID, bundleID, escape(clientID), appVersion, tail);
+}
+
+std::string GoogleAnalytics::screenHit(const std::string& title) const {
+    return hit("appview", "cd=" + escape(title));
+}
+
+std::string GoogleAnalytics::eventHit(const std::string& category, const std::string& action) const {
+    return hit("event", "ec=" + escape(category) + "&ea=" + escape(action));
+}
+
+void GoogleAnalytics::LogScreen(const std::string& title) {
+    send(screenHit(title));
+}
+
+void GoogleAnalytics::LogEvent(const std::string& titleCat, const std::string& titleAction) {
+    send(eventHit(titleCat, titleAction));
+}
+
+void GoogleAnalytics::send(const std::string& query) {
+    std::string endpoint = hp::Settings::Get("analytics.collect_url", "");
+    if (endpoint.empty()) {
+        hp::log::Info("analytics hit: {}", query);
+        return;
+    }
+    hp::HttpHandle request = hp::Http::Get(endpoint + "?" + query);
+    if (gameObject().activeInHierarchy()) StartSequence(Release(request));
+}
+
+hp::Sequence GoogleAnalytics::Release(hp::HttpHandle request) {
+    co_await hp::Until([request] { return request.isDone(); });
+}
+
+HP_REFLECT(GoogleAnalytics)
+    .field("propertyID", &GoogleAnalytics::propertyID)
+    .field("bundleID", &GoogleAnalytics::bundleID)
+    .field("appName", &GoogleAnalytics::appName)
+    .field("appVersion", &GoogleAnalytics::appVersion)
+    .staticField("instance", &GoogleAnalytics::instance)
+    .op("LogScreen", &GoogleAnalytics::LogScreen);
+
+HP_REFLECT(AddIds)
+    .staticProperty("propertyID", &AddIds::propertyID)
+    .staticProperty("AmazonPropertyID", &AddIds::AmazonPropertyID);
