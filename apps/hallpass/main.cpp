@@ -1,5 +1,5 @@
-// hallpass: the game. With a display it will open the window; without one (or with --headless) it runs
-// a headless demo of the first scene of the build list, or an automation script with --script.
+// hallpass: the game. With a display it will open the window; without one (or with --headless) a bot
+// plays activity 0 (content/demo/activity0.hps), --scene runs one scene, --script runs a script.
 
 #include <CLI/CLI.hpp>
 
@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
         "persistent data folder (default: a fresh folder for scripts, ~/.local/share/hallpass otherwise)");
     cli.add_option("--root", root,
                    "folder holding content/ and resources/ (default: HALLPASS_ROOT or the source tree)");
-    cli.add_option("--scene", scene,
-                   "scene to start with in the headless demo (default: first of the build list)");
+    cli.add_option("--scene", scene, "run this scene for --seconds instead of the bot's activity");
     cli.add_option("--settings", settingsFile,
                    "settings file merged over config/settings.json and <data dir>/settings.json");
     cli.add_option("--seconds", seconds, "length of the headless demo in game seconds");
@@ -84,6 +83,25 @@ int main(int argc, char** argv) {
     bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!headless && hasDisplay) {
         std::cerr << "hallpass: the window is not part of this build yet; running the headless demo\n";
+    }
+    // Without a window and without --scene, a bot plays activity 0 the way a player would, in a fresh
+    // data folder so the player's own progress is left alone.
+    if (scene.empty()) {
+        hp::EngineOptions botOpts;
+        botOpts.root = root;
+        botOpts.dataDir = dataDir;
+        botOpts.headless = true;
+        botOpts.seed = seed.value_or(1);
+        botOpts.consoleLog = true;
+        hp::Engine bot(botOpts);
+        std::string route = bot.root() + "/content/demo/activity0.hps";
+        if (std::filesystem::exists(route)) {
+            loadSettingsOption(settingsFile);
+            hp::ScriptRunner runner(bot, std::cout);
+            runner.runFile(route);
+            std::cout << runner.passed() << " passed, " << runner.failed() << " failed" << std::endl;
+            return runner.failed() == 0 ? 0 : 1;
+        }
     }
     hp::EngineOptions opts;
     opts.root = root;

@@ -89,6 +89,7 @@ const char* kHelp =
     "  click TARGET                            click a button (or any clickable widget)\n"
     "  key down|up KEY                         press or release a key (W, Escape, LeftArrow, ...)\n"
     "  axis NAME VALUE                         hold a virtual axis at VALUE (\"Horizontal\", ...)\n"
+    "  say \"TEXT\"                              write TEXT to the log (narration)\n"
     "  expect prefs KEY VALUE                  a stored preference\n"
     "  expect TARGET.field[.sub...] VALUE      a reflected value (floats within 1e-4, or ~V±T)\n"
     "  expect active TARGET true|false         whether an object is active in the hierarchy\n"
@@ -277,6 +278,8 @@ void ScriptRunner::runLine(const std::string& rawLine, int number) {
                 err = "usage: axis NAME VALUE";
             else
                 engine_.input().setAxisOverride(args[0], static_cast<float>(*v));
+        } else if (cmd == "say") {
+            log::Info("{}", unquote(rest));
         } else if (cmd == "expect") {
             err = doExpect(args, rest);
         } else if (auto it = extensions().find(cmd); it != extensions().end()) {
