@@ -85,12 +85,12 @@ void GoogleAnalytics::send(const std::string& query) {
         hp::log::Info("analytics hit: {}", query);
         return;
     }
-    hp::HttpHandle request = hp::Http::Get(endpoint + "?" + query);
-    if (gameObject().activeInHierarchy()) StartSequence(Release(request));
+    inFlight_.push_back(hp::Http::Get(endpoint + "?" + query));
 }
 
-hp::Sequence GoogleAnalytics::Release(hp::HttpHandle request) {
-    co_await hp::Until([request] { return request.isDone(); });
+void GoogleAnalytics::Update() {
+    // The reply is ignored; a finished request is simply let go.
+    std::erase_if(inFlight_, [](const hp::HttpHandle& h) { return h.isDone(); });
 }
 
 HP_REFLECT(GoogleAnalytics)

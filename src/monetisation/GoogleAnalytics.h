@@ -6,6 +6,7 @@
 // "/collect"); when it is empty hits are logged ("analytics hit: ...") and not sent.
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Object.h"
@@ -30,11 +31,12 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
 
 private:
     std::string hit(const std::string& type, const std::string& tail) const;
     void send(const std::string& query);
-    hp::Sequence Release(hp::HttpHandle request);
+    std::vector<hp::HttpHandle> inFlight_;  // requests not finished yet, released once done
     std::string screenRes;
     std::string clientID;
 };
