@@ -443,12 +443,7 @@ void Engine::destroy(Object* o, float delay) {
         return;
     }
     if (auto* g = dynamic_cast<GameObject*>(o)) {
-        std::vector<GameObject*> all;
-        g->collectHierarchy(all);
-        for (GameObject* x : all) {
-            x->pendingDestroy_ = true;
-            for (auto& c : x->components_) c->pendingDestroy_ = true;
-        }
+        markForDestruction(*g);
     } else {
         o->pendingDestroy_ = true;
     }
@@ -497,14 +492,18 @@ void Engine::removeComponent(Component& c) {
     }
 }
 
-void Engine::destroyNow(GameObject& root) {
-    ObjectId rootId = root.id();
+std::vector<GameObject*> Engine::markForDestruction(GameObject& root) {
     std::vector<GameObject*> all;
     root.collectHierarchy(all);
     for (GameObject* x : all) {
         x->pendingDestroy_ = true;
         for (auto& c : x->components_) c->pendingDestroy_ = true;
     }
+    return all;
+}
+
+void Engine::destroyNow(GameObject& root) {
+    std::vector<GameObject*> all = markForDestruction(root);
     // Detach from the parent so the rest of the world no longer sees the hierarchy.
     if (Transform* p = root.transform_->parent_) {
         auto& sib = p->children_;
@@ -536,7 +535,6 @@ void Engine::destroyNow(GameObject& root) {
         auto* g = static_cast<GameObject*>(Object::resolve(*it));
         if (g) deleteObject(*g);
     }
-    (void)rootId;
 }
 
 void Engine::deleteObject(GameObject& o) {

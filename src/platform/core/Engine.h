@@ -210,6 +210,9 @@ private:
     void setActiveRecursive(GameObject& o, bool parentActive);
     void awakeAndEnable(GameObject& o);
     void deactivate(Component& c);
+    /// Flags an object, its descendants and all their components as being destroyed; returns them,
+    /// parents first.
+    std::vector<GameObject*> markForDestruction(GameObject& root);
 
     EngineOptions options_;
     std::string root_;
