@@ -422,6 +422,7 @@ public:
         AdKind kind = kRewarded ? AdKind::RewardedVideo : AdKind::Interstitial;
         bool up =
             sim->beginFullScreen(AdNetwork::AudienceNetwork, kind, b.showSeconds, weak, [weak, b, what] {
+                (void)b;  // read only by the rewarded instantiation
                 auto self = weak.lock();
                 if (!self || !self->usable()) return;
                 if constexpr (kRewarded) {

@@ -169,41 +169,55 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
     std::vector<std::string> errors;
     std::shared_ptr<const RuntimeAnimatorController> result;
     std::string name = std::filesystem::path(path).filename().string();
-    if (j.is_discarded() || !j.is_object()) {
-        errors.push_back("not a JSON object");
-    } else if (j.value("kind", std::string("controller")) == "override") {
-        std::string basePath;
-        if (!j.contains("controller") || !j["controller"].is_string()) {
-            errors.push_back("an override needs \"controller\": the path of its base");
-        } else if (depth > 8) {
-            errors.push_back("overrides nest too deep (a cycle?)");
-        } else {
-            ++depth;
-            auto base = Resources::Load<RuntimeAnimatorController>(j["controller"].get<std::string>());
-            --depth;
-            if (!base) {
-                errors.push_back("base controller '" + j["controller"].get<std::string>() + "' not found");
+    // A value of the wrong JSON type deep inside (a number where a name belongs) surfaces as a
+    // json::exception from the accessors; it refuses the file like any other error.
+    try {
+        if (j.is_discarded() || !j.is_object()) {
+            errors.push_back("not a JSON object");
+        } else if (j.value("kind", std::string("controller")) == "override") {
+            std::string basePath;
+            if (!j.contains("controller") || !j["controller"].is_string()) {
+                errors.push_back("an override needs \"controller\": the path of its base");
+            } else if (depth > 8) {
+                errors.push_back("overrides nest too deep (a cycle?)");
             } else {
-                auto o = std::make_shared<AnimatorOverrideController>(base);
-                const json& ov = j.contains("overrides") ? j["overrides"] : json::object();
-                if (!ov.is_object()) errors.push_back("\"overrides\" must be an object");
-                for (auto it = ov.begin(); ov.is_object() && it != ov.end(); ++it) {
-                    AnimationClip clip;
-                    std::string err;
-                    if (readClipRef(*it, {}, clip, err))
-                        o->set(it.key(), clip);
-                    else
-                        errors.push_back("override of '" + it.key() + "': " + err);
+                struct DepthGuard {
+                    DepthGuard() { ++depth; }
+                    ~DepthGuard() { --depth; }
+                };
+                std::shared_ptr<const RuntimeAnimatorController> base;
+                {
+                    DepthGuard guard;
+                    base = Resources::Load<RuntimeAnimatorController>(j["controller"].get<std::string>());
                 }
-                o->name_ = j.value("name", name);
-                o->path_ = path;
-                result = o;
+                if (!base) {
+                    errors.push_back("base controller '" + j["controller"].get<std::string>() +
+                                     "' not found");
+                } else {
+                    auto o = std::make_shared<AnimatorOverrideController>(base);
+                    const json& ov = j.contains("overrides") ? j["overrides"] : json::object();
+                    if (!ov.is_object()) errors.push_back("\"overrides\" must be an object");
+                    for (auto it = ov.begin(); ov.is_object() && it != ov.end(); ++it) {
+                        AnimationClip clip;
+                        std::string err;
+                        if (readClipRef(*it, {}, clip, err))
+                            o->set(it.key(), clip);
+                        else
+                            errors.push_back("override of '" + it.key() + "': " + err);
+                    }
+                    o->name_ = j.value("name", name);
+                    o->path_ = path;
+                    result = o;
+                }
             }
+        } else if (j.value("kind", std::string("controller")) != "controller") {
+            errors.push_back("\"kind\" must be \"controller\" or \"override\"");
+        } else {
+            result = AnimatorController::fromJson(j, name, path, errors);
         }
-    } else if (j.value("kind", std::string("controller")) != "controller") {
-        errors.push_back("\"kind\" must be \"controller\" or \"override\"");
-    } else {
-        result = AnimatorController::fromJson(j, name, path, errors);
+    } catch (const json::exception& ex) {
+        errors.push_back(std::string("a value has the wrong type: ") + ex.what());
+        result = nullptr;
     }
     for (const std::string& e : errors) log::Error("controller '{}' ({}): {}", path, file, e);
     return result;

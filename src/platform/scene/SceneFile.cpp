@@ -737,7 +737,7 @@ bool readJsonFile(const std::string& file, json& out, std::string& err) {
     }
     try {
         out = json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // syntax errors, and numbers too large for a double
         err = file + ": not valid JSON: " + e.what();
         return false;
     }
@@ -754,6 +754,13 @@ void discard(Engine& e, const std::vector<GameObject*>& roots, const std::vector
     }
 }
 
+/// True for {"kind": "template", ...}; any other "kind" value (of any JSON type) means a scene.
+bool isTemplateFile(const json& j) {
+    if (!j.is_object()) return false;
+    auto it = j.find("kind");
+    return it != j.end() && it->is_string() && it->get<std::string>() == "template";
+}
+
 LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool asset, bool keep,
                     bool expectTemplate) {
     LoadResult result;
@@ -765,20 +772,25 @@ LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool as
     }
     Reader reader(e, file, sceneHandle, asset);
     e.holdHooks();
-    bool isTemplate = j.is_object() && j.value("kind", std::string()) == "template";
-    if (expectTemplate && !isTemplate) {
-        reader.error("file", "not a template (needs \"kind\": \"template\")");
-    } else if (isTemplate) {
-        if (!j.contains("object"))
-            reader.error("file", "a template needs an \"object\"");
-        else
-            reader.readObject(j["object"], nullptr, "template");
-    } else if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
-        reader.error("file", "a scene needs an \"objects\" array");
-    } else {
-        for (const json& oj : j["objects"]) reader.readObject(oj, nullptr, "scene");
+    // A value of the wrong JSON type (a number where a name belongs) surfaces as a json::exception
+    // from the accessors; it fails the load like any other error, and what was created is removed.
+    try {
+        if (expectTemplate && !isTemplateFile(j)) {
+            reader.error("file", "not a template (needs \"kind\": \"template\")");
+        } else if (isTemplateFile(j)) {
+            if (!j.contains("object"))
+                reader.error("file", "a template needs an \"object\"");
+            else
+                reader.readObject(j["object"], nullptr, "template");
+        } else if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+            reader.error("file", "a scene needs an \"objects\" array");
+        } else {
+            for (const json& oj : j["objects"]) reader.readObject(oj, nullptr, "scene");
+        }
+        reader.resolveDeferred();
+    } catch (const json::exception& ex) {
+        reader.error("file", std::string("a value has the wrong type: ") + ex.what());
     }
-    reader.resolveDeferred();
     e.releaseHooks();
     result.errors = reader.errors;
     result.ok = result.errors.empty();
@@ -809,8 +821,7 @@ LoadResult validateFile(Engine& e, const std::string& file) {
         r.errors.push_back(err);
         return r;
     }
-    bool isTemplate = j.is_object() && j.value("kind", std::string()) == "template";
-    return readFile(e, file, 0, true, false, isTemplate);
+    return readFile(e, file, 0, true, false, isTemplateFile(j));
 }
 
 }  // namespace hp

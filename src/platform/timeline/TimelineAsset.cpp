@@ -218,6 +218,19 @@ const TimelineTrack* TimelineAsset::findTrack(const std::string& trackName) cons
 std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(const json& j, const std::string& name,
                                                        const std::string& path,
                                                        std::vector<std::string>& errors) {
+    // A value of the wrong JSON type (a number where a name belongs) surfaces as a json::exception
+    // from the accessors; it refuses the asset like any other error.
+    try {
+        return fromJsonChecked(j, name, path, errors);
+    } catch (const json::exception& ex) {
+        errors.push_back(std::string("a value has the wrong type: ") + ex.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<TimelineAsset> TimelineAsset::fromJsonChecked(const json& j, const std::string& name,
+                                                              const std::string& path,
+                                                              std::vector<std::string>& errors) {
     if (!j.is_object()) {
         errors.push_back("a timeline must be a JSON object");
         return nullptr;

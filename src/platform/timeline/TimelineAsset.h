@@ -98,6 +98,9 @@ public:
     static std::shared_ptr<const TimelineAsset> Load(const std::string& path);
 
 private:
+    static std::shared_ptr<TimelineAsset> fromJsonChecked(const nlohmann::json& j, const std::string& name,
+                                                          const std::string& path,
+                                                          std::vector<std::string>& errors);
     std::string name_;
     std::string path_;
     double duration_ = 0.0;

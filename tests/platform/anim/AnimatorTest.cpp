@@ -371,6 +371,7 @@ TEST_F(AnimatorTest, BadControllerFilesAreReportedAndTheRestLoads) {
         const char* message;
     } cases[] = {
         {"Broken", false, "not a JSON object"},
+        {"WrongKindType", false, "a value has the wrong type"},
         {"NoLayers", false, "at least one layer"},
         {"DuplicateState", false, "duplicate state 'A'"},
         {"BadTransition", true, "unknown parameter 'nope'"},

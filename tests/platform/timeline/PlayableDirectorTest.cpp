@@ -147,6 +147,7 @@ TEST_F(PlayableDirectorTest, BadAssetsAndMissingBindingsAreReported) {
         {"Cutscenes/BadType", "unknown type 'audio'"},
         {"Cutscenes/BadClip", "a clip needs \"start\" < \"end\""},
         {"Cutscenes/TwinTracks", "duplicate track 'A'"},
+        {"Cutscenes/WrongTypeType", "a value has the wrong type"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(TimelineAsset::Load(c.path)) << c.path;
