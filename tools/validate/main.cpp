@@ -1,17 +1,20 @@
 // hp-validate: checks every data file under a content folder the way the game reads it.
 //   hp-validate CONTENT_DIR
 // Scenes (files with "objects") and templates ("kind": "template") are read through the reflection
-// registry with every reference resolved; the build list must name scenes that exist. Prints one line
-// per problem and exits 1 when there is any.
+// registry with every reference resolved; timelines ("kind": "timeline") and animation controllers
+// ("kind": "controller") through their own readers; the build list must name scenes that exist. Prints one
+// line per problem and exits 1 when there is any.
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "platform/anim/AnimatorController.h"
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/SceneFile.h"
+#include "platform/timeline/TimelineAsset.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +63,23 @@ int main(int argc, char** argv) {
                     std::cout << f.string() << ": scene " << n.dump() << " has no file under scenes/\n";
                     ++problems;
                 }
+            }
+            continue;
+        }
+        std::string kind = j.is_object() ? j.value("kind", std::string()) : std::string();
+        if (kind == "timeline" || kind == "controller") {
+            // Read the way the timeline player and the animators read them; a dropped transition or
+            // clip is a problem too, although the rest of the asset would still load.
+            ++checked;
+            std::vector<std::string> errors;
+            std::string name = f.stem().string();
+            bool ok = kind == "timeline"
+                          ? hp::TimelineAsset::fromJson(j, name, f.string(), errors) != nullptr
+                          : hp::AnimatorController::fromJson(j, name, f.string(), errors) != nullptr;
+            if (!ok && errors.empty()) errors.push_back("refused");
+            for (auto& e : errors) {
+                std::cout << f.string() << ": " << e << "\n";
+                ++problems;
             }
             continue;
         }
