@@ -11,28 +11,6 @@
 
 hp::Ref<GoogleAnalytics> GoogleAnalytics::instance;
 
-namespace {
-// Query-string escaping: unreserved characters stay, every other byte of the UTF-8 text is %XX.
-std::string escape(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += fmt::format("%{:02X}", c);
-        }
-    }
-    return out;
-}
-}  // namespace
-
-std::string AddIds::propertyID() {
-    return hp::Settings::Get("analytics.property_id", "");
-}
-std::string AddIds::AmazonPropertyID() {
-    return hp::Settings::Get("analytics.amazon_property_id", "");
-}
-
 void GoogleAnalytics::Awake() {
     if (instance && instance.get() != this) {
         hp::Destroy(gameObject());
@@ -43,6 +21,14 @@ void GoogleAnalytics::Awake() {
 }
 
 void GoogleAnalytics::Start() {
+    setFields();
+}
+
+// The fields are fixed once; a hit requested in the frame the sender was created (before its Start)
+// fixes them first, so it never goes out with an empty tracking id.
+void GoogleAnalytics::setFields() {
+    if (fieldsSet_) return;
+    fieldsSet_ = true;
     bundleID = "1";
     appName = "1";
     if (hp::PlayerPrefs::GetInt("AmazonAds", 0) == 1) {
@@ -60,22 +46,25 @@ std::string GoogleAnalytics::hit(const std::string& type, const std::string& tai
     return fmt::format(
         "v=1&ul=en-us&t={}&sr={}&an={}&a=448166238&tid={}&aid={}&cid={}&_u=.sB&av={}&_v=ma1b3&{}&qt=2500&z="
         "185",
-        type, screenRes, escape(appName), propertyID, bundleID, escape(clientID), appVersion, tail);
+        type, screenRes, EscapeQueryValue(appName), propertyID, bundleID, EscapeQueryValue(clientID),
+        appVersion, tail);
 }
 
 std::string GoogleAnalytics::screenHit(const std::string& title) const {
-    return hit("appview", "cd=" + escape(title));
+    return hit("appview", "cd=" + EscapeQueryValue(title));
 }
 
 std::string GoogleAnalytics::eventHit(const std::string& category, const std::string& action) const {
-    return hit("event", "ec=" + escape(category) + "&ea=" + escape(action));
+    return hit("event", "ec=" + EscapeQueryValue(category) + "&ea=" + EscapeQueryValue(action));
 }
 
 void GoogleAnalytics::LogScreen(const std::string& title) {
+    setFields();
     send(screenHit(title));
 }
 
 void GoogleAnalytics::LogEvent(const std::string& titleCat, const std::string& titleAction) {
+    setFields();
     send(eventHit(titleCat, titleAction));
 }
 
@@ -100,7 +89,3 @@ HP_REFLECT(GoogleAnalytics)
     .field("appVersion", &GoogleAnalytics::appVersion)
     .staticField("instance", &GoogleAnalytics::instance)
     .op("LogScreen", &GoogleAnalytics::LogScreen);
-
-HP_REFLECT(AddIds)
-    .staticProperty("propertyID", &AddIds::propertyID)
-    .staticProperty("AmazonPropertyID", &AddIds::AmazonPropertyID);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "monetisation/AddIds.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Object.h"
 #include "platform/net/Http.h"
@@ -36,15 +37,9 @@ public:
 private:
     std::string hit(const std::string& type, const std::string& tail) const;
     void send(const std::string& query);
+    void setFields();
+    bool fieldsSet_ = false;
     std::vector<hp::HttpHandle> inFlight_;  // requests not finished yet, released once done
     std::string screenRes;
     std::string clientID;
-};
-
-/// Analytics account identifiers (configuration: settings `analytics.property_id` and
-/// `analytics.amazon_property_id`).
-class AddIds {
-public:
-    static std::string propertyID();
-    static std::string AmazonPropertyID();
 };

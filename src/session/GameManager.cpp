@@ -1,5 +1,6 @@
 #include "session/GameManager.h"
 
+#include "monetisation/AddsCalling.h"
 #include "monetisation/GoogleAnalytics.h"
 #include "monetisation/Guard.h"
 #include "platform/app/Log.h"
@@ -206,6 +207,7 @@ void GameManager::SkipLevel() {
     show(skipPanel, false);
     UnlockStep();
     Next();
+    GuardedCall("ads", [] { AddsCalling::Show_Rewarded_Ads(); });
     screenHit("SkipLevel" + std::to_string(ActivityValue()));
 }
 

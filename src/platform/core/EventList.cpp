@@ -6,10 +6,12 @@
 namespace hp {
 
 void EventList::Invoke() const {
-    // Copies: a call or listener may change this list while it fires.
+    // Copies, both taken before the first call: a call or listener may change this list while it fires,
+    // or destroy its owner (a scene load outside a frame applies at once), so nothing of `this` is read
+    // after the first call.
     auto calls_ = calls;
-    for (const EventCall& c : calls_) invokeCall(c);
     auto listeners = listeners_;
+    for (const EventCall& c : calls_) invokeCall(c);
     for (auto& fn : listeners) {
         try {
             fn();

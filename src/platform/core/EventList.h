@@ -33,7 +33,8 @@ public:
     EventList(EventList&&) = default;
     EventList& operator=(EventList&&) = default;
 
-    /// Calls every authored entry, then every listener.
+    /// Calls every authored entry, then every listener (as they were when it started: entries may
+    /// change the list or destroy its owner).
     void Invoke() const;
     /// Adds a run-time listener.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }

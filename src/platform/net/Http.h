@@ -7,8 +7,12 @@
 // HttpClient::pump is called). A handle lets a sequence wait without a callback:
 //
 //     HttpHandle h = Http::Get(url);
-//     co_await Until([h] { return h.isDone(); });
+//     const HttpHandle* p = &h;
+//     co_await Until([p] { return p->isDone(); });
 //     if (h.response().ok) ...
+//
+// (Capture a pointer, not the handle: GCC 12 destroys a non-trivial copy captured by a lambda inside a
+// coroutine twice, which releases the request early and leaves a garbage reply.)
 //
 // Only http and https are allowed (redirects included); TLS certificates and host names are verified.
 // A reply larger than the size cap, a time-out or a transport error completes with ok = false and an
