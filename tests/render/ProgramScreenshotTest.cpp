@@ -1,0 +1,89 @@
+// `hallpass --screenshot`: the program itself opens its window on the display, runs to the moment
+// asked for on a fixed clock and writes the frame; each picture is checked for what must be in it.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "render/RenderFixture.h"
+
+namespace hp {
+namespace {
+
+class ProgramScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        std::string tmpl = (std::filesystem::temp_directory_path() / "hp-shots-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    // Runs hallpass with `args` (paths and words of our own only) writing `name`; returns the picture.
+    ImageData shoot(const std::string& name, const std::string& args) {
+        std::string file = dir_ + "/" + name;
+        // Under the sanitizers the child's exit code must not depend on what the X and GL libraries it
+        // loads and unloads keep at exit (the in-process window tests check our own code for leaks).
+        std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + HP_HALLPASS_BIN +
+                          "' --screenshot '" + file + "' " + args + " > '" + dir_ + "/out.txt' 2>&1";
+        int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd << "\n" << output();
+        std::string error;
+        auto img = LoadImageFile(file, &error);
+        EXPECT_TRUE(img) << error << "\n" << output();
+        return img.value_or(ImageData{});
+    }
+    std::string output() {
+        std::ifstream in(dir_ + "/out.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static bool notBlank(const ImageData& img) {
+        return img.width == 1280 && img.height == 720 &&
+               test::RenderFixture::coloursAround(img, 640, 360, 300) >= 4;
+    }
+    std::string dir_;
+};
+
+TEST_F(ProgramScreenshotTest, FirstScreenGameplayAndWinPanel) {
+    // The main menu when the build has one, otherwise the engine's demo scene.
+    std::ifstream build(std::string(HP_SOURCE_ROOT) + "/content/build.json");
+    auto list = nlohmann::json::parse(build, nullptr, false);
+    std::string first = "Demo";
+    if (list.is_object() && list.contains("scenes"))
+        for (const auto& s : list["scenes"])
+            if (s == "MainMenu") first = "MainMenu";
+    ImageData menu = shoot("menu.png", "--scene " + first + " --after 1");
+    EXPECT_TRUE(notBlank(menu)) << first;
+
+    std::string root = HP_SOURCE_ROOT;
+    ImageData play = shoot("play.png", "--script '" + root + "/tests/render/data/teacher.hps' --after 0.5");
+    EXPECT_TRUE(notBlank(play));
+    ImageData win = shoot("win.png", "--script '" + root + "/content/demo/activity0.hps'");
+    EXPECT_TRUE(notBlank(win));
+    Rect all(0, 0, 1280, 720);
+    // Behind the win panel's 60 % black the whole picture is dim.
+    EXPECT_LT(test::RenderFixture::brightness(win, all), 0.6f * test::RenderFixture::brightness(play, all));
+
+    // The same run gives the same picture.
+    ImageData again = shoot("play2.png", "--script '" + root + "/tests/render/data/teacher.hps' --after 0.5");
+    EXPECT_EQ(play.rgba, again.rgba);
+}
+
+TEST_F(ProgramScreenshotTest, AScreenshotWithoutADisplayIsRefused) {
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + HP_HALLPASS_BIN +
+                      "' --screenshot '" + dir_ + "/x.png' --scene Demo > /dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.png"));
+}
+
+}  // namespace
+}  // namespace hp
