@@ -155,15 +155,13 @@ struct Window::Impl {
 
 std::vector<KeyBinding> Window::defaultKeyMap() {
     return {
-        {"W A S D / arrow keys", "move (touch: the stick, lower left)"},
-        {"Left Shift", "run"},
-        {"Space", "jump"},
+        {"W A S D / arrow keys", "move, as seen from the camera (touch: the stick, lower left)"},
         {"C", "crouch"},
         {"E / click the action button", "action"},
-        {"Mouse", "look (Mouse X / Mouse Y)"},
-        {"Mouse wheel", "zoom"},
+        {"Drag with a mouse button", "turn the camera (Mouse X / Mouse Y)"},
+        {"Mouse wheel", "zoom the camera"},
         {"P", "pause / resume"},
-        {"Escape", "back"},
+        {"Escape", "quit (on the main menu)"},
         {"F1", "show / hide this key map"},
     };
 }

@@ -1,5 +1,6 @@
-// The game in the window: the gameplay scene drawn from the chase view, the win panel over it, and the
-// player's clicks, keys and touches reaching the engine through real window events.
+// The game in the window: the gameplay scene drawn from the play camera (the cutscene camera during a
+// cutscene), the win panel over it, and the player's clicks, keys and touches reaching the engine
+// through real window events.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
+#include "platform/scene/Visual.h"
 #include "platform/script/ScriptRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -69,9 +71,12 @@ protected:
 };
 
 TEST_F(GameWindowTest, GameplayFrameShowsTheTeacherAndThePlayer) {
-    script(
-        "load School\nload GamePlay additive\nframes 2\n"
-        "set GameManager.Player.transform.position (-11,0,-21)\nframes 2");
+    // Activity 0 from the level list, the cutscene skipped, the student placed with the teacher ahead.
+    std::ostringstream out;
+    ScriptRunner runner(engine(), out);
+    ASSERT_TRUE(runner.runFile(std::string(HP_SOURCE_ROOT) + "/tests/render/data/teacher.hps"));
+    ASSERT_EQ(runner.failed(), 0) << out.str();
+    advance(0.5);
     ImageData shot = window().capture();
     keep(shot, "gameplay.png");
     GameManager* gm = GameManager::instance.get();
@@ -80,7 +85,9 @@ TEST_F(GameWindowTest, GameplayFrameShowsTheTeacherAndThePlayer) {
     Vector2 teacher = onScreen(gm->Teacher->transform().position() + Vector3(0, 1.0f, 0));
     Vector2 player = onScreen(gm->Player->transform().position() + Vector3(0, 0.8f, 0));
     Color t = pixel(shot, teacher.x, teacher.y), p = pixel(shot, player.x, player.y);
-    EXPECT_GT(t.r, t.g + 0.25f) << "the teacher's body is red";
+    // The teacher stands in the lit staff room: its red is seen through the ceiling light's glow.
+    EXPECT_GT(t.r, t.g + 0.15f) << "the teacher's body is red";
+    EXPECT_GT(t.r, t.b + 0.15f) << "the teacher's body is red";
     EXPECT_GT(p.b, p.r + 0.25f) << "the student's body is blue";
     // Where a character stands there is more than its own colour: body, shading, floor, visor.
     EXPECT_GE(coloursAround(shot, teacher.x, teacher.y, 25), 3u);
@@ -96,10 +103,16 @@ TEST_F(GameWindowTest, GameplayFrameShowsTheTeacherAndThePlayer) {
     EXPECT_GT(window().sceneItemsDrawn(), 5);
 }
 
+// Activity 0 picked from the school's level list and its opening cutscene skipped: play mode, the
+// play camera shows the student.
+constexpr const char* kIntoActivity0 =
+    "load School\nframes 3\nclick @LevelSelection:/Canvas/Scroll/Mode1/Level0\nframes 5\n"
+    "expect loaded LevelSelection false\nadvance 1\nclick @GamePlay:/Canvas/CutsceneSkip\nframes 10\n"
+    "expect active @GamePlay:/Player true\n";
+
 // The first part of the bot's route through activity 0: the student reaches the papers and the action
 // button comes up.
 constexpr const char* kToThePapers =
-    "load School\nload GamePlay additive\nframes 2\n"
     "walkto @GamePlay:/Activities/Activity0/Papers 30\nframes 3\n"
     "expect active @GamePlay:/Canvas/ActionBtn true";
 
@@ -114,15 +127,16 @@ TEST_F(GameWindowTest, WinPanelDarkensTheSceneBehindIt) {
     keep(withPanel, "win.png");
     gm->winPanel->SetActive(false);
     ImageData behind = window().capture();
-    // The panel covers the screen with 60 % black: the same pixels come out at about 40 %.
-    Rect all(0, 0, static_cast<float>(window().width()), static_cast<float>(window().height()));
-    float lit = brightness(behind, all), dimmed = brightness(withPanel, all);
+    // The panel covers the screen with 60 % black: the same pixels come out at about 40 %. Measured
+    // below the panel's buttons, where only the scene (and the 60 % black) is drawn.
+    Rect below(0, 0, static_cast<float>(window().width()), static_cast<float>(window().height()) * 0.35f);
+    float lit = brightness(behind, below), dimmed = brightness(withPanel, below);
     EXPECT_GT(lit, 0.2f);
     EXPECT_NEAR(dimmed / lit, 0.4f, 0.06f);
 }
 
 TEST_F(GameWindowTest, AClickOnTheWindowPressesTheActionButton) {
-    script(kToThePapers);
+    script(std::string(kIntoActivity0) + kToThePapers);
     GameManager* gm = GameManager::instance.get();
     ASSERT_TRUE(gm && gm->ActionBtn);
     window().drawFrame();
@@ -134,6 +148,35 @@ TEST_F(GameWindowTest, AClickOnTheWindowPressesTheActionButton) {
     clickWindowAt(r.center());
     advance(1.2);
     EXPECT_TRUE(gm->winPanel->activeInHierarchy());
+}
+
+TEST_F(GameWindowTest, CutscenesShowTheCutsceneCameraAndPlayTheCameraBehindThePlayer) {
+    script(
+        "load School\nframes 3\nclick @LevelSelection:/Canvas/Scroll/Mode1/Level0\nframes 5\nadvance 1\n"
+        "expect active @GamePlay:/Canvas/CutsceneSkip true");
+    auto drawnFrom = [&](const Camera& cam) {
+        window().drawFrame();
+        float aspect = static_cast<float>(window().width()) / static_cast<float>(window().height());
+        return window().lastView().view == render::matricesFor(render::poseOf(cam), aspect).view;
+    };
+    GameObject* cut = GameObject::Find("CutsceneCamera");
+    GameObject* play = GameObject::Find("PlayCamera/View");
+    ASSERT_TRUE(cut && play);
+    EXPECT_EQ(Camera::main(), cut->GetComponent<Camera>()) << "the cutscene camera outranks the play camera";
+    EXPECT_TRUE(drawnFrom(*cut->GetComponent<Camera>()));
+
+    script("click @GamePlay:/Canvas/CutsceneSkip\nframes 10\nexpect active @GamePlay:/Player true");
+    EXPECT_FALSE(cut->activeInHierarchy());
+    ASSERT_EQ(Camera::main(), play->GetComponent<Camera>());
+    EXPECT_TRUE(drawnFrom(*play->GetComponent<Camera>()));
+    // Behind (south of) and above the student, who faces north, and the student in the middle.
+    GameManager* gm = GameManager::instance.get();
+    Vector3 eye = play->transform().position(), at = gm->Player->transform().position();
+    EXPECT_GT(eye.y, at.y + 3.0f);
+    EXPECT_LT(eye.z, at.z - 3.0f);
+    Vector2 p = onScreen(at + Vector3(0, 0.8f, 0));
+    EXPECT_NEAR(p.x, window().width() * 0.5f, 20.0f);
+    EXPECT_NEAR(p.y, window().height() * 0.5f, 80.0f);
 }
 
 TEST_F(GameWindowTest, KeysAndTouchesReachTheEngineInput) {

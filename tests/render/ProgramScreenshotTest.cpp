@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <nlohmann/json.hpp>
 
 #include "render/RenderFixture.h"
 
@@ -49,19 +48,31 @@ protected:
         return img.width == 1280 && img.height == 720 &&
                test::RenderFixture::coloursAround(img, 640, 360, 300) >= 4;
     }
+    // Share of the picture's pixels within 0.05 of `c` on every channel.
+    static float share(const ImageData& img, const Color& c) {
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+            if (std::abs(img.rgba[i] / 255.0f - c.r) < 0.05f &&
+                std::abs(img.rgba[i + 1] / 255.0f - c.g) < 0.05f &&
+                std::abs(img.rgba[i + 2] / 255.0f - c.b) < 0.05f)
+                ++n;
+        return img.rgba.empty() ? 0.0f : static_cast<float>(n) / static_cast<float>(img.rgba.size() / 4);
+    }
     std::string dir_;
 };
 
 TEST_F(ProgramScreenshotTest, FirstScreenGameplayAndWinPanel) {
-    // The main menu when the build has one, otherwise the engine's demo scene.
-    std::ifstream build(std::string(HP_SOURCE_ROOT) + "/content/build.json");
-    auto list = nlohmann::json::parse(build, nullptr, false);
-    std::string first = "Demo";
-    if (list.is_object() && list.contains("scenes"))
-        for (const auto& s : list["scenes"])
-            if (s == "MainMenu") first = "MainMenu";
-    ImageData menu = shoot("menu.png", "--scene " + first + " --after 1");
-    EXPECT_TRUE(notBlank(menu)) << first;
+    // The first scene of the build list: the start-up screen's loading display, and after it has
+    // counted to 100 % the main menu it opens, with its buttons.
+    ImageData splash = shoot("splash.png", "--after 0.5");
+    EXPECT_TRUE(notBlank(splash));
+    ImageData menu = shoot("menu.png", "--after 3");
+    EXPECT_TRUE(notBlank(menu));
+    EXPECT_NE(splash.rgba, menu.rgba) << "the main menu replaced the loading display";
+    EXPECT_LT(share(splash, Color(0.2f, 0.45f, 0.8f, 1.0f)), 0.005f) << "no menu buttons while loading";
+    // Seven blue buttons of 220-260 x 56-64 px make about a tenth of the picture; Play is green.
+    EXPECT_GT(share(menu, Color(0.2f, 0.45f, 0.8f, 1.0f)), 0.06f) << "the menu's blue buttons";
+    EXPECT_GT(share(menu, Color(0.15f, 0.6f, 0.25f, 1.0f)), 0.01f) << "the green Play button";
 
     std::string root = HP_SOURCE_ROOT;
     ImageData play = shoot("play.png", "--script '" + root + "/tests/render/data/teacher.hps' --after 0.5");

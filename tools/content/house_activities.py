@@ -364,14 +364,14 @@ HUD = [
     {"id": "houseCountdown", "name": "HouseCountdown", "active": False, "components": [
         {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
          "anchoredPosition": [0, -100], "sizeDelta": [160, 60]},
-        {"type": "Text", "text": "", "fontSize": 40, "color": [1, 0.4, 0.3, 1]}]},
+        {"type": "Text", "text": "", "fontSize": 40, "alignment": "MiddleCenter", "color": [1, 0.4, 0.3, 1]}]},
     {"id": "houseNoiseBtn", "name": "WhistleBtn", "active": False, "components": [
         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0],
          "anchoredPosition": [-300, 120], "sizeDelta": [140, 140]},
         {"type": "Image", "color": [0.4, 0.9, 1, 1]}, {"type": "Button"}],
      "children": [{"name": "Label", "components": [
-         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1]},
-         {"type": "Text", "text": "Whistle", "fontSize": 28, "color": [0, 0, 0, 1]}]}]},
+         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+         {"type": "Text", "text": "Whistle", "fontSize": 28, "alignment": "MiddleCenter", "color": [0, 0, 0, 1]}]}]},
 ]
 
 

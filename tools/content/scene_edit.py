@@ -28,8 +28,8 @@ def btn(id_, name, pos, size, color, onclick, active=True, anchor=(0.5, 0.5), la
         {"type": "Button", "onClick": onclick}]
     if label:
         o["children"] = [{"name": "Label", "components": [
-            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1]},
-            {"type": "Text", "text": label, "fontSize": 24, "color": [0, 0, 0, 1]}]}]
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            {"type": "Text", "text": label, "fontSize": 24, "alignment": "MiddleCenter", "color": [0, 0, 0, 1]}]}]
     return o
 def call(target, comp, op, arg=None):
     c = {"target": target, "component": comp, "op": op}

@@ -103,7 +103,8 @@ geometry = [
 ]
 
 # Rooms: a light object per room (shown while the student is inside, and for the current activity),
-# and the trigger volume that shows it.
+# and the trigger volume that shows it. The light is a translucent glow under the open roof, so the play
+# camera, which looks down from above the walls, sees through it into the lit room.
 ROOMS = {  # id: (name, centre x, centre z, size x, size z)
     "roomExam": ("ExamRoom", 0, 11.75, 16, 20.5),
     "roomStaff": ("StaffRoom", -14, 11.75, 12, 20.5),
@@ -117,7 +118,7 @@ rooms = []
 for rid, (name, x, z, sx, sz) in ROOMS.items():
     rooms.append({"id": rid, "name": name, "active": False, "children": [
         {"name": "CeilingLight", "position": [x, 2.9, z], "components": [
-            {"type": "MeshRenderer", "shape": "Box", "size": [sx * 0.5, 0.05, sz * 0.5], "color": [1, 0.97, 0.8, 1]}]}]})
+            {"type": "MeshRenderer", "shape": "Box", "size": [sx * 0.5, 0.05, sz * 0.5], "color": [1, 0.97, 0.8, 0.3]}]}]})
     rooms.append({"name": name + "Trigger", "layer": "Ignore Raycast", "position": [x, 1.5, z], "components": [
         {"type": "BoxCollider", "isTrigger": True, "size": [sx - 0.4, 3, sz - 0.4]},
         {"type": "RoomTrigger", "Room": {"ref": rid}}]})
