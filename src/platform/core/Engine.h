@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -248,13 +249,27 @@ private:
     Engine* previous_ = nullptr;
 };
 
+namespace detail {
+/// Whether a component is a T, decided once per dynamic type: the scans below visit every component,
+/// and a failing dynamic_cast (which compares type names) costs far more than this lookup. Keyed by
+/// the type_info's address; a type seen under two addresses just gets two entries.
+template <class T>
+T* componentAs(Component* c) {
+    static std::unordered_map<const std::type_info*, bool> known;
+    const std::type_info* dyn = &typeid(*c);
+    auto it = known.find(dyn);
+    if (it == known.end()) it = known.emplace(dyn, dynamic_cast<T*>(c) != nullptr).first;
+    return it->second ? static_cast<T*>(c) : nullptr;
+}
+}  // namespace detail
+
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
     for (Component* c : Engine::current().components()) {
         if (!c || c->pendingDestroy()) continue;
         if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = detail::componentAs<T>(c)) out.push_back(t);
     }
     return out;
 }
@@ -264,7 +279,7 @@ T* FindObjectOfType(bool includeInactive) {
     for (Component* c : Engine::current().components()) {
         if (!c || c->pendingDestroy()) continue;
         if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = detail::componentAs<T>(c)) return t;
     }
     return nullptr;
 }

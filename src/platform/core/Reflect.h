@@ -288,6 +288,12 @@ Value readValue(const T& v) {
         return Value::object(v);
     } else if constexpr (std::is_base_of_v<Object, T>) {
         return Value::object(&v);
+    } else if constexpr (std::is_pointer_v<T> &&
+                         std::is_class_v<std::remove_cv_t<std::remove_pointer_t<T>>>) {
+        // A pointer to a record (a property exposing an owned plain record): reads as that record, or
+        // none when null.
+        using P = std::remove_cv_t<std::remove_pointer_t<T>>;
+        return Value(RecordPtr{TypeOf<P>(), const_cast<P*>(v)});
     } else {
         return Value(RecordPtr{TypeOf<T>(), const_cast<T*>(&v)});
     }
@@ -577,7 +583,8 @@ public:
         return *this;
     }
 
-    /// A computed property: `get(T&) -> R`, optional `set(T&, V)`. Not authored in scene files.
+    /// A computed property: `get(T&) -> R`, optional `set(T&, V)`. Not authored in scene files. A getter
+    /// returning a pointer to a plain record (an owned sub-record) reads as that record, or none when null.
     template <class G>
     TypeBuilder& property(const char* name, G get) {
         return propertyImpl(name, get, nullptr);

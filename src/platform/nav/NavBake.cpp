@@ -347,9 +347,11 @@ NavBakeResult bakeNavMesh(const NavGeometry& g) {
     cfg.height = cfg.tileSize + cfg.borderSize * 2;
     cfg.detailSampleDist = cfg.cs * 6.0f;
     cfg.detailSampleMaxError = cfg.ch;
-    // Heights are rounded up to whole voxels above bmin; starting a hair above the lowest point keeps a
-    // surface that lies a whole number of voxels above it from being rounded a voxel too high.
-    cfg.bmin[1] = g.bmin.y + 0.01f * cfg.ch;
+    // Heights are rounded up to whole voxels above bmin; starting a hair above a voxel boundary keeps a
+    // surface that lies a whole number of voxels above it from being rounded a voxel too high. The
+    // boundary is one voxel below the lowest point, so a surface at the lowest point itself (a flat
+    // terrain under everything else) is still inside the height field.
+    cfg.bmin[1] = g.bmin.y - cfg.ch + 0.01f * cfg.ch;
     cfg.bmax[1] = g.bmax.y + s.agentHeight;
 
     const float tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;

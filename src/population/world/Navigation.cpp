@@ -1,0 +1,433 @@
+#include "population/world/Navigation.h"
+
+#include <cmath>
+#include <exception>
+
+#include "platform/anim/Animator.h"
+#include "platform/app/Application.h"
+#include "platform/app/Log.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Transform.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/time/Random.h"
+#include "platform/time/Time.h"
+#include "population/agents/BehaviorAI.h"
+#include "population/agents/GajoCitizen.h"
+#include "population/agents/InteractionHandler.h"
+#include "population/world/WalkerAI.h"
+
+using namespace hp;
+
+namespace {
+bool finite3(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+// Vector equality as the engine model compares positions (squared distance below 1e-10).
+bool sameish(const Vector3& a, const Vector3& b) {
+    return SqrMagnitude(a - b) < 1e-10f;
+}
+}  // namespace
+
+WalkerAI* Navigation::parent() const {
+    return _parent.get();
+}
+NavMeshAgent* Navigation::agent() const {
+    return _agent.get();
+}
+Animator* Navigation::animator() const {
+    WalkerAI* w = _parent.get();
+    return w ? w->Animacao() : nullptr;
+}
+
+void Navigation::Awake() {
+    // The navigation needs a mesh agent on its object.
+    if (!GetComponent<NavMeshAgent>()) gameObject().AddComponent<NavMeshAgent>();
+    init();
+}
+
+void Navigation::init() {
+    _agent = GetComponent<NavMeshAgent>();
+    NavMeshAgent* a = _agent.get();
+    if (!a) return;
+    PERTO_MAS_DIALOGO_SER_POSSIVEL = 1.25f * a->radius;
+    RAIO = a->radius;
+    layer = LayerMask::NameToLayer("Gajos");
+}
+
+void Navigation::Start() {
+    NavMeshAgent* a = agent();
+    mask = LayerMask::GetMask({"Gajos"});
+    DISTANCE_PERSONAL_SPACE = 4.0f * RAIO;
+    if (a) {
+        a->baseOffset = -0.1f;
+        a->agentTypeID = 0;
+        a->acceleration = 8.0f;
+        a->radius = 0.5f;
+        a->height = 2.0f;
+        a->obstacleAvoidanceType = ObstacleAvoidanceType::HighQuality;
+        a->avoidancePriority = 50;
+        a->areaMask = NavMesh::AllAreas;
+        a->stoppingDistance = PERTO_MAS_DIALOGO_SER_POSSIVEL;
+        a->updatePosition = false;
+        a->autoBraking = true;
+        a->autoRepath = true;
+        a->speed = 2.0f * a->height;
+        a->angularSpeed = 20.0f;
+        a->updateRotation = true;
+        a->updateUpAxis = true;
+    }
+    VELOCIDADE_MINIMA = RAIO > 0.0f ? 0.0005f / RAIO : 0.0f;
+    VELOCIDADE_MINIMA_VEZES2 = 2.0f * VELOCIDADE_MINIMA;
+    RAIO_CONGESTAO = 7.0f * RAIO;
+    RACIO_ALTURA_RAIO = a ? a->radius / a->height : 0.25f;
+    if (Animator* anim = animator()) layerIndex = std::max(0, anim->GetLayerIndex("Base Layer"));
+    walkBackAnimation = Animator::StringToHash("Base Layer.WalkBack");
+    restartAnimation = Animator::StringToHash("Base Layer.Restart");
+    rotateLeftAnimation = Animator::StringToHash("Base Layer.turning-left");
+    rotateRightAnimation = Animator::StringToHash("Base Layer.turning-right");
+    float r = a ? a->radius : 0.5f;
+    rayOrigin = transform().position() + Vec3::up * 2.0f * r;
+    radius = 0.25f * r;
+    distance = 0.5f * r;
+}
+
+void Navigation::startWalking() {
+    if (NavMeshAgent* a = agent()) {
+        a->setIsStopped(false);
+        a->updateRotation = true;
+    }
+    locomotionMode = LocomotionMode::MODE_WALKING;
+    if (Animator* anim = animator()) {
+        anim->setEnabled(true);
+        anim->speed = 1.0f;
+        anim->SetFloat("value_WalkingSpeed", 1.0f);
+        anim->SetBool("run", false);
+        anim->SetBool("walk", true);
+    }
+}
+
+void Navigation::startRunning() {
+    if (NavMeshAgent* a = agent()) a->setIsStopped(false);
+    locomotionMode = LocomotionMode::MODE_RUNNING;
+    if (Animator* anim = animator()) {
+        anim->setEnabled(true);
+        anim->SetFloat("value_WalkingSpeed", 1.0f);
+        anim->SetBool("walk", false);
+        anim->SetBool("run", true);
+    }
+}
+
+void Navigation::stopMoving() {
+    if (NavMeshAgent* a = agent()) {
+        a->setIsStopped(false);
+        a->updateRotation = false;
+    }
+    locomotionMode = LocomotionMode::MODE_STOPPED;
+    if (Animator* anim = animator()) {
+        anim->SetBool("run", false);
+        anim->SetBool("walk", false);
+    }
+}
+
+void Navigation::makeOneRotationStep(Vector3 relativePos) {
+    if (Cross(transform().forward(), relativePos).y > 0.0f)
+        stepRight();
+    else
+        stepLeft();
+}
+
+void Navigation::stepRight() {
+    Animator* anim = animator();
+    if (!anim) return;
+    AnimatorStateInfo info = anim->GetCurrentAnimatorStateInfo(layerIndex);
+    if (info.IsName("turning-right") && info.normalizedTime <= 1.0f) return;
+    anim->SetTrigger("step_right");
+}
+
+void Navigation::stepLeft() {
+    Animator* anim = animator();
+    if (!anim) return;
+    AnimatorStateInfo info = anim->GetCurrentAnimatorStateInfo(layerIndex);
+    if (info.IsName("turning-left") && info.normalizedTime <= 1.0f) return;
+    anim->SetTrigger("step_left");
+}
+
+bool Navigation::ContainsParam(Animator* anim, const std::string& name) {
+    if (!anim) return false;
+    for (const auto& p : anim->parameters())
+        if (p.name == name) return true;
+    return false;
+}
+
+void Navigation::ResetParameters(Animator* anim) {
+    if (!anim) return;
+    for (const auto& p : anim->parameters()) {
+        switch (p.type) {
+            case AnimatorControllerParameterType::Float:
+                anim->SetFloat(p.name, p.defaultFloat);
+                break;
+            case AnimatorControllerParameterType::Int:
+                anim->SetInteger(p.name, p.defaultInt);
+                break;
+            case AnimatorControllerParameterType::Bool:
+                anim->SetBool(p.name, p.defaultBool);
+                break;
+            case AnimatorControllerParameterType::Trigger:
+                break;
+        }
+    }
+}
+
+void Navigation::QuitGame() {
+    Application::Quit();
+}
+
+void Navigation::die() {
+    _parent.reset();
+    _agent.reset();
+}
+
+// ---- fixed step: neighbour contact ----
+void Navigation::FixedUpdate() {
+    if (!moving()) return;
+    NavMeshAgent* a = agent();
+    if (!a) return;
+    podeAndar = true;
+    Vector3 push(0.0f);
+    Vector3 pos = transform().position();
+    Vector3 vel = a->velocity();
+    float r = a->radius;
+    bool contact = false;
+    // Only a collider on this agent's own layer can be the contact, so the sweep asks for that layer
+    // alone: the same first contact, without sweeping the ground and the obstacles.
+    int ownLayer = 1 << (gameObject().layer() & 31);
+    for (const RaycastHit& hit : Physics::SphereCastAll(pos, 0.5f * r, vel, 1.5f * r, ownLayer)) {
+        Collider* c = hit.collider.get();
+        if (!c) continue;
+        GameObject& other = c->gameObject();
+        if (other.layer() != gameObject().layer() || other.name() == gameObject().name()) continue;
+        podeAndar = false;
+        Vector3 otherPos = other.transform().position();
+        Vector3 d = pos - otherPos;
+        push = 2.0f * d + (pos - hit.point) + other.transform().forward() * 2.0f * r;
+        contact = true;
+        break;
+    }
+    if (!contact) return;
+    Vector3 w = Normalized(push + Normalized(vel)) * r * 2.0f;
+    float angle = Random::range(0, 100) < 11 ? -15.0f : 15.0f;
+    w = AngleAxis(angle, Vec3::up) * w;
+    Vector3 step = w * (Time::fixedDeltaTime() * 0.9f);
+    a->setNextPosition(pos + step);
+    a->setVelocity(step);
+    makeOneRotationStep(-w);
+}
+
+// ---- frame update ----
+void Navigation::Update() {
+    NavMeshAgent* a = agent();
+    if (!a) return;
+    if (moving() && podeAndar) {
+        try {
+            if (verifyPositionInNavmesh() && a->hasPath())
+                moveGajo();
+            else
+                stopAndRestart();
+        } catch (const std::exception& e) {
+            log::Error("{} ({})", e.what(), gameObject().name());
+            log::Error("Erro exception");
+        }
+        return;
+    }
+    WalkerAI* w = parent();
+    GajoCitizen* owner = w ? w->Owner() : nullptr;
+    InteractionHandler* handler = owner && owner->behavior ? owner->handler() : nullptr;
+    if (handler && !handler->isInteracting && podeAndar) {
+        startWalking();
+        Vector3 toTarget = a->destination() - transform().position();
+        if (finite3(toTarget) && Angle(transform().forward(), toTarget) > 120.0f)
+            makeOneRotationStep(toTarget);
+    }
+}
+
+bool Navigation::verifyPositionInNavmesh() {
+    NavMeshAgent* a = agent();
+    inNavMesh = NavMesh::SamplePosition(transform().position(), hitNav, 1.0f, NavMesh::AllAreas);
+    if (a && (a->isOnNavMesh() || a->isOnOffMeshLink())) {
+        if (!inNavMesh) fixThoseOutsideNavmesh();
+    } else {
+        log::Error("Please define a navmesh! / Place the population anchors on the soil");
+        Application::Quit();
+    }
+    return inNavMesh;
+}
+
+void Navigation::fixThoseOutsideNavmesh() {
+    NavMeshAgent* a = agent();
+    if (a && NavMesh::FindClosestEdge(transform().position(), hitNav, NavMesh::AllAreas) &&
+        finite3(hitNav.position)) {
+        transform().setPosition(hitNav.position);
+        if (WalkerAI* w = parent()) a->SetDestination(w->target());
+        int slot = indexListaCorrigidos;
+        if (indexListaCorrigidos <= 4)
+            listaPontosCorrigidos[static_cast<size_t>(indexListaCorrigidos)] = hitNav.position;
+        ++indexListaCorrigidos;
+        if (slot == 4) {
+            bool same = true;
+            for (const Vector3& p : listaPontosCorrigidos)
+                same = same && sameish(p, listaPontosCorrigidos[0]);
+            if (same) locomotionMode = LocomotionMode::OUTSIDE_NAVMESH;
+        }
+    }
+    if (indexListaCorrigidos > 5) indexListaCorrigidos = 0;
+}
+
+void Navigation::moveGajo() {
+    NavMeshAgent* a = agent();
+    Animator* anim = animator();
+    Transform& t = transform();
+    Vector3 pos = t.position();
+    Vector3 delta = a->nextPosition() - pos;
+    Vector2 local(Dot(delta, t.right()), Dot(delta, t.forward()));
+    float dt = Time::deltaTime();
+    smoothDeltaPosition = glm::mix(smoothDeltaPosition, local, std::min(1.0f, dt / RACIO_ALTURA_RAIO));
+    if (dt > 0.00001f) velocity = smoothDeltaPosition / dt;
+    float speedNow = glm::length(velocity);
+    bool shouldMove = speedNow > VELOCIDADE_MINIMA && a->remainingDistance() > RAIO;
+    if (anim) {
+        if (locomotionMode == LocomotionMode::MODE_WALKING) {
+            anim->SetBool("walk", shouldMove);
+            if (speedNow < VELOCIDADE_MINIMA)
+                anim->speed = 0.05f;
+            else if (speedNow < VELOCIDADE_MINIMA_VEZES2)
+                anim->speed = 0.1f;
+            else if (shouldMove && speedNow < RAIO)
+                anim->speed = 0.15f;
+            else
+                anim->speed = 1.0f;
+        } else if (locomotionMode == LocomotionMode::MODE_RUNNING) {
+            anim->SetBool("run", shouldMove);
+            if (shouldMove && speedNow < RAIO) anim->speed = speedNow;
+        }
+        anim->SetFloat("velx", velocity.x);
+        anim->SetFloat("vely", velocity.y);
+    }
+    if (glm::length(smoothDeltaPosition) > RAIO)
+        a->setNextPosition(pos + 0.09f * delta);
+    else
+        a->setNextPosition(pos + delta * t.localScale().x);
+    if (glm::length(smoothDeltaPosition) < 0.5f * radius) {
+        stepRight();
+        podeAndar = false;
+    }
+}
+
+void Navigation::stopAndRestart() {
+    NavMeshAgent* a = agent();
+    WalkerAI* w = parent();
+    Vector3 target = w ? w->target() : Vector3(0.0f);
+    if (target != Vector3(0.0f)) {
+        a->SetDestination(target);
+        a->setIsStopped(false);
+        stepRight();
+        return;
+    }
+    a->setIsStopped(true);
+    if (Animator* anim = animator()) anim->CrossFade(restartAnimation, 0.1f, layerIndex);
+    Vector3 toTarget = a->destination() - transform().position();
+    if (finite3(toTarget) && Angle(transform().forward(), toTarget) > 120.0f) makeOneRotationStep(toTarget);
+}
+
+// ---- root motion ----
+void Navigation::OnAnimatorMove() {
+    if (locomotionMode == LocomotionMode::MODE_STOPPED) return;
+    Animator* anim = animator();
+    if (!anim || !(anim->GetFloat("value_WalkingSpeed") > 0.0f)) return;
+    Vector3 root = anim->rootPosition();
+    NavMeshHit hit;
+    NavMesh::SamplePosition(root, hit, 1.0f, NavMesh::AllAreas);
+    if (std::isinf(hit.position.y)) return;
+    transform().setPosition(Vector3(root.x, hit.position.y, root.z));
+}
+
+// ---- late update: obstacles and turning ----
+void Navigation::LateUpdate() {
+    NavMeshAgent* a = agent();
+    Animator* anim = animator();
+    if (!a || !anim) return;
+    if (moving() && podeAndar) {
+        Vector3 origin = transform().position() + Vector3(0, 1, 0);
+        Vector3 vel = a->velocity();
+        float len = 1.25f * a->radius;
+        if (Physics::Raycast(origin, vel, len, Physics::AllLayers)) {
+            Vector3 right = AngleAxis(30.0f, Vec3::up) * vel;
+            Vector3 left = AngleAxis(-30.0f, Vec3::up) * vel;
+            if (!Physics::Raycast(origin, right, len, Physics::AllLayers)) {
+                a->setVelocity(right);  // same speed along the free direction
+            } else if (!Physics::Raycast(origin, left, len, Physics::AllLayers)) {
+                a->setVelocity(left);
+            } else {
+                a->setIsStopped(true);
+                a->setVelocity(Vector3(0.0f));
+                anim->speed *= 0.9f;
+            }
+        }
+    }
+    if (anim->speed > 1.0f) anim->speed = 1.0f;
+    if (anim->speed >= 0.4f && a->speed >= 0.4f) {
+        WalkerAI* w = parent();
+        Vector3 fwd = w ? w->transform().forward() : transform().forward();
+        if (podeAndar && locomotionMode != LocomotionMode::MODE_STOPPED && Angle(fwd, a->velocity()) > 30.0f)
+            makeOneRotationStep(a->velocity());
+        return;
+    }
+    if (moving() && podeAndar) {
+        if (ContainsParam(anim, "step_right"))
+            stepRight();
+        else
+            anim->SetTrigger("nothingToDo");
+    }
+}
+
+HP_ENUM_NAMED(Navigation::LocomotionMode, "Navigation.LocomotionMode")
+    .value("MODE_WALKING", Navigation::LocomotionMode::MODE_WALKING)
+    .value("MODE_RUNNING", Navigation::LocomotionMode::MODE_RUNNING)
+    .value("MODE_STOPPED", Navigation::LocomotionMode::MODE_STOPPED)
+    .value("OUTSIDE_NAVMESH", Navigation::LocomotionMode::OUTSIDE_NAVMESH);
+
+HP_REFLECT(Navigation)
+    .field("locomotionMode", &Navigation::locomotionMode)
+    .field("_parent", &Navigation::_parent)
+    .field("_agent", &Navigation::_agent)
+    .field("smoothDeltaPosition", &Navigation::smoothDeltaPosition)
+    .field("velocity", &Navigation::velocity)
+    .field("layer", &Navigation::layer)
+    .field("DISTANCE_PERSONAL_SPACE", &Navigation::DISTANCE_PERSONAL_SPACE)
+    .field("mask", &Navigation::mask)
+    .field("walkBackAnimation", &Navigation::walkBackAnimation)
+    .field("restartAnimation", &Navigation::restartAnimation)
+    .field("rotateLeftAnimation", &Navigation::rotateLeftAnimation)
+    .field("rotateRightAnimation", &Navigation::rotateRightAnimation)
+    .field("layerIndex", &Navigation::layerIndex)
+    .field("RAIO", &Navigation::RAIO)
+    .field("VELOCIDADE_MINIMA", &Navigation::VELOCIDADE_MINIMA)
+    .field("VELOCIDADE_MINIMA_VEZES2", &Navigation::VELOCIDADE_MINIMA_VEZES2)
+    .field("RAIO_CONGESTAO", &Navigation::RAIO_CONGESTAO)
+    .field("RACIO_ALTURA_RAIO", &Navigation::RACIO_ALTURA_RAIO)
+    .field("PERTO_MAS_DIALOGO_SER_POSSIVEL", &Navigation::PERTO_MAS_DIALOGO_SER_POSSIVEL)
+    .field("indexListaCorrigidos", &Navigation::indexListaCorrigidos)
+    .field("rayOrigin", &Navigation::rayOrigin)
+    .field("radius", &Navigation::radius)
+    .field("distance", &Navigation::distance)
+    .field("podeAndar", &Navigation::podeAndar)
+    .field("inNavMesh", &Navigation::inNavMesh)
+    .property("parent", [](Navigation& n) { return n._parent; })
+    .property("agent", [](Navigation& n) { return n._agent; })
+    .op("startWalking", &Navigation::startWalking)
+    .op("startRunning", &Navigation::startRunning)
+    .op("stopMoving", &Navigation::stopMoving)
+    .op("makeOneRotationStep", &Navigation::makeOneRotationStep)
+    .op("QuitGame", &Navigation::QuitGame)
+    .op("die", &Navigation::die);
