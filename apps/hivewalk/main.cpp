@@ -1,8 +1,13 @@
 // hivewalk: the population sandbox. Runs the "Hivewalk" scene's crowd on the fixed clock, prints a
-// status line per simulated 10 s and a summary at the end; --csv writes the same series.
+// status line per simulated 10 s and a summary at the end; --csv writes the same series. With a display
+// (and no --headless) the crowd is shown from above in a window, coloured by what each citizen is doing,
+// with the status figures and live plots; --screenshot FILE --after S writes that view after S simulated
+// seconds and exits.
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -10,7 +15,102 @@
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/image/ImageData.h"
+#include "population/agents/GajoCitizen.h"
+#include "population/world/GajoFollower.h"
+#include "population/world/GajoWorker.h"
 #include "population/world/Sandbox.h"
+#include "render/CrowdView.h"
+#include "render/Window.h"
+
+namespace {
+
+// The label a citizen, follower or worker is drawn with: a citizen's life state when it is not alive,
+// otherwise the action it is carrying out; nullopt for everything else in the scene.
+std::optional<std::string> agentLabel(const hp::GameObject& o) {
+    if (const auto* c = o.GetComponent<GajoCitizen>()) {
+        using S = GajoCitizen::GajoState;
+        if (c->iEstado == S::ZOMBIE) return std::string("ZOMBIE");
+        if (c->iEstado == S::MORTO) return std::string("MORTO");
+        if (c->iEstado != S::VIVO) return std::string("INITIALIZE");
+        static const hp::TypeInfo* actions = hp::reflect::find("Actions.TypeOfActionBeingPerformed");
+        if (actions) return actions->enumName(static_cast<int64_t>(c->whatAmIDoing));
+        return std::to_string(static_cast<int>(c->whatAmIDoing));
+    }
+    if (o.GetComponent<GajoWorker>()) return std::string("worker");
+    if (o.GetComponent<GajoFollower>()) return std::string("follower");
+    return std::nullopt;
+}
+
+struct WindowRun {
+    std::string screenshot;
+    double after = 10.0;
+    std::optional<double> seconds;
+};
+
+// Shows the sandbox in a window until it is closed (or, with a screenshot, until `after` simulated
+// seconds). nullopt when no window can be opened: the caller runs headless.
+std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const WindowRun& run) {
+    std::string error;
+    hp::render::WindowOptions wo;
+    wo.title = "Hivewalk";
+    wo.audio = false;
+    auto window = hp::render::Window::open(engine, wo, &error);
+    if (!window) {
+        std::cerr << "hivewalk: no window (" << error << "); running headless\n";
+        return std::nullopt;
+    }
+    hp::render::CrowdView view(*window);
+    view.setLabeler(agentLabel);
+    view.setColor("ZOMBIE", {0.35f, 0.75f, 0.2f, 1.0f});
+    view.setColor("MORTO", {0.15f, 0.15f, 0.15f, 1.0f});
+    view.setColor("worker", {0.95f, 0.75f, 0.1f, 1.0f});
+    view.setColor("follower", {0.6f, 0.6f, 0.95f, 1.0f});
+    SandboxStatus status = sandbox.status();
+    view.addFigure("time", [&] { return fmt::format("{:.1f} s", status.time); });
+    view.addFigure("citizens", [&] { return std::to_string(status.citizens); });
+    view.addFigure("alive / zombies", [&] { return fmt::format("{} / {}", status.alive, status.zombies); });
+    view.addFigure("interacting pairs", [&] { return std::to_string(status.interactingPairs); });
+    view.addFigure("feeding / meals", [&] { return fmt::format("{} / {}", status.feeding, status.meals); });
+    view.addFigure("deaths / rebirths",
+                   [&] { return fmt::format("{} / {}", status.deaths, status.rebirths); });
+    view.addFigure("Shannon / evenness", [&] {
+        return fmt::format("{:.4f} / {:.4f}", status.diversity.shannon, status.diversity.evenness);
+    });
+    view.addSeries("alive", [&] { return static_cast<float>(status.alive); });
+    view.addSeries("zombies", [&] { return static_cast<float>(status.zombies); });
+    view.addSeries("interacting pairs", [&] { return static_cast<float>(status.interactingPairs); });
+    view.addSeries("Shannon", [&] { return status.diversity.shannon; });
+    view.addSeries("evenness", [&] { return status.diversity.evenness; });
+
+    // The crowd steps on the fixed clock whatever the display's pace, so a run looks the same as its
+    // headless twin; the window draws after every step.
+    if (!run.screenshot.empty()) {
+        while (engine.time().time < run.after - 1e-9 && !engine.app().quitRequested()) {
+            sandbox.step();
+            status = sandbox.status();
+        }
+        hp::ImageData picture = window->capture();
+        std::string why;
+        if (!hp::WritePng(run.screenshot, picture, &why)) {
+            std::cerr << "hivewalk: cannot write " << run.screenshot << ": " << why << "\n";
+            return 1;
+        }
+        std::cout << "screenshot: " << run.screenshot << " at t=" << engine.time().time << "s" << std::endl;
+        return 0;
+    }
+    while (window->pumpEvents() && !engine.app().quitRequested()) {
+        if (run.seconds && engine.time().time >= *run.seconds - 1e-9) break;
+        sandbox.step();
+        status = sandbox.status();
+        window->drawFrame();
+    }
+    std::cout << "summary: " << Sandbox::formatStatus(sandbox.status()) << std::endl;
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Hivewalk: the ambient crowd sandbox (citizens, followers and workers)."};
@@ -23,7 +123,9 @@ int main(int argc, char** argv) {
     std::string root;
     std::string scene = "Hivewalk";
     bool verbose = false;
-    cli.add_flag("--headless", headless, "run without a window (the only mode of this build)");
+    std::string screenshot;
+    double after = 10.0;
+    cli.add_flag("--headless", headless, "run without a window, printing a status line per 10 s");
     cli.add_option("--citizens", citizens, "initial population (default: the population file decides)")
         ->check(CLI::Range(0, 100000));
     cli.add_option("--seconds", seconds, "simulated seconds to run")->check(CLI::Range(0.0, 1e7));
@@ -33,8 +135,16 @@ int main(int argc, char** argv) {
     cli.add_option("--root", root, "folder holding content/ and resources/");
     cli.add_option("--scene", scene, "scene holding the population manager");
     cli.add_flag("--verbose", verbose, "print every log line on the console");
+    cli.add_option("--screenshot", screenshot, "in the window: write the view to this PNG file and exit");
+    cli.add_option("--after", after, "simulated seconds before the --screenshot picture")
+        ->check(CLI::Range(0.0, 1e6));
     CLI11_PARSE(cli, argc, argv);
-    if (!headless) std::cerr << "hivewalk: the window is not part of this build yet; running headless\n";
+    bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    bool windowed = !headless && hasDisplay;
+    if (!screenshot.empty() && !windowed) {
+        std::cerr << "hivewalk: --screenshot needs a display (and no --headless)\n";
+        return 1;
+    }
 
     hp::EngineOptions opts;
     opts.root = root;
@@ -51,6 +161,13 @@ int main(int argc, char** argv) {
     if (!sandbox.start()) {
         std::cerr << "hivewalk: the scene " << scene << " cannot be loaded\n";
         return 1;
+    }
+    if (windowed) {
+        WindowRun run;
+        run.screenshot = screenshot;
+        run.after = after;
+        if (cli.count("--seconds")) run.seconds = seconds;
+        if (auto code = runInWindow(engine, sandbox, run)) return *code;
     }
     std::ofstream csvFile;
     if (!csv.empty()) {

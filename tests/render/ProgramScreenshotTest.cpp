@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "render/RenderFixture.h"
 
@@ -26,13 +28,14 @@ protected:
     void TearDown() override {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
-    // Runs hallpass with `args` (paths and words of our own only) writing `name`; returns the picture.
-    ImageData shoot(const std::string& name, const std::string& args) {
+    // Runs hallpass (or `program`) with `args` (paths and words of our own only) writing `name`;
+    // returns the picture.
+    ImageData shoot(const std::string& name, const std::string& args, const char* program = HP_HALLPASS_BIN) {
         std::string file = dir_ + "/" + name;
         // Under the sanitizers the child's exit code must not depend on what the X and GL libraries it
         // loads and unloads keep at exit (the in-process window tests check our own code for leaks).
-        std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + HP_HALLPASS_BIN +
-                          "' --screenshot '" + file + "' " + args + " > '" + dir_ + "/out.txt' 2>&1";
+        std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + program + "' --screenshot '" + file +
+                          "' " + args + " > '" + dir_ + "/out.txt' 2>&1";
         int rc = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd << "\n" << output();
         std::string error;
@@ -96,5 +99,34 @@ TEST_F(ProgramScreenshotTest, AScreenshotWithoutADisplayIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.png"));
 }
 
+TEST_F(ProgramScreenshotTest, TheCrowdSandboxShowsItsAgentsAndTheirPanel) {
+    ImageData crowd = shoot("crowd.png", "--after 20 --citizens 40 --seed 2", HP_HIVEWALK_BIN);
+    ASSERT_FALSE(crowd.rgba.empty());
+    EXPECT_TRUE(notBlank(crowd));
+    EXPECT_GT(share(crowd, {0.361f, 0.553f, 0.302f, 1.0f}), 0.2f) << "the lit ground is in view";
+    // Agents are small and coloured by what they do: count the strongly coloured pixels that are not
+    // ground (obstacles are grey) in a stretch of the world beside the panel (top-left origin here).
+    size_t agentPixels = 0;
+    std::set<int> agentColours;
+    for (int y = 220; y < 520; ++y)
+        for (int x = 640; x < 1000; ++x) {
+            const uint8_t* p = &crowd.rgba[(static_cast<size_t>(y) * crowd.width + x) * 4];
+            float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
+            bool notGround =
+                std::max({std::abs(r - 0.361f), std::abs(g - 0.553f), std::abs(b - 0.302f)}) > 0.15f;
+            if (notGround && std::max({r, g, b}) - std::min({r, g, b}) > 0.3f) {
+                ++agentPixels;
+                agentColours.insert((p[0] >> 5) << 6 | (p[1] >> 5) << 3 | (p[2] >> 5));
+            }
+        }
+    EXPECT_GT(agentPixels, 100u) << "agents are drawn on the ground";
+    EXPECT_GE(agentColours.size(), 3u) << "in more than one colour";
+    EXPECT_LT(test::RenderFixture::brightness(crowd, {20, 120, 360, 560}),
+              test::RenderFixture::brightness(crowd, {700, 200, 300, 300}))
+        << "the status panel is darker than the world beside it";
+    EXPECT_NE(output().find("screenshot:"), std::string::npos) << output();
+}
+
 }  // namespace
+
 }  // namespace hp
