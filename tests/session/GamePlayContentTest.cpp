@@ -11,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Transform.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/physics/Physics.h"
@@ -103,7 +104,7 @@ TEST_F(GamePlayContent, EveryCutsceneLoadsAndEachOfItsTracksIsBound) {
     }
 }
 
-TEST_F(GamePlayContent, SchoolRoomsCoverItsActivitiesAndTheYardIsFreeAndReachable) {
+TEST_F(GamePlayContent, SchoolRoomsCoverItsActivitiesAndTheYardHoldsOnlyItsCrowdAndIsReachable) {
     auto* rooms = hp::FindObjectOfType<RoomsActivator>();
     ASSERT_NE(rooms, nullptr);
     ASSERT_GE(rooms->Rooms.size(), kSchoolActivities);
@@ -112,9 +113,18 @@ TEST_F(GamePlayContent, SchoolRoomsCoverItsActivitiesAndTheYardIsFreeAndReachabl
     hp::GameObject* yard = find("SchoolEnvironment/Yard");
     ASSERT_NE(yard, nullptr);
     hp::Vector3 centre = yard->transform().position() + hp::Vector3(0, 0.5f, 0);
-    // Nothing but the yard's own floor (no collider, trigger or prop) stands in its central 30 m x 30 m.
+    // Nothing but the yard's own floor and its ambient crowd (the population's markers, citizens and
+    // workers) stands in its central 30 m x 30 m: no wall, trigger or prop of the school.
+    hp::GameObject* crowd = hp::GameObject::Find("Hive Walk");
+    ASSERT_NE(crowd, nullptr) << "the yard's population";
+    auto partOfTheCrowd = [&](const hp::GameObject& o) {
+        if (o.layer() == hp::LayerMask::NameToLayer("Gajos")) return true;
+        for (const hp::Transform* t = &o.transform(); t; t = t->parent())
+            if (&t->gameObject() == crowd) return true;
+        return false;
+    };
     for (hp::Collider* c : hp::FindObjectsOfType<hp::Collider>()) {
-        if (&c->gameObject() == yard) continue;
+        if (&c->gameObject() == yard || partOfTheCrowd(c->gameObject())) continue;
         hp::Vector3 d = c->transform().position() - centre;
         EXPECT_FALSE(std::abs(d.x) < 15 && std::abs(d.z) < 15)
             << c->gameObject().name() << " stands in the yard";

@@ -142,6 +142,10 @@ scene = {"objects": [
         {"type": "RoomsActivator", "Rooms": [{"ref": r} for r in ROOM_OF]}], "children": rooms},
     {"id": "spots", "name": "Spots", "children": [
         {"name": n, "position": [x, 0, z]} for n, (x, z) in SPOTS.items()]},
+    # The ambient crowd of the yard: a self-contained population (manager, world starter, anchors, a
+    # canteen and a gate worker) centred on the yard's flat 36 m square. It belongs to the school scene,
+    # not to the environment that survives scene changes, so it goes when the school does.
+    {"id": "yardCrowd", "template": "templates/SchoolYardPopulation", "position": [38, 0, 0]},
 ]}
 with open("content/scenes/School.json", "w") as f:
     json.dump(scene, f, indent=1)

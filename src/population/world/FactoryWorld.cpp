@@ -21,7 +21,7 @@ void FactoryWorld::Awake() {
 
 void FactoryWorld::Start() {
     CitizenFactory& factory = gameObject().AddComponent<CitizenFactory>();
-    if (readPopulationFile && !Application::isEditor()) {
+    if (readPopulationFile && usePopulationFile && !Application::isEditor()) {
         // A file that cannot be read is reported by the loader; the world goes on with the scene's
         // settings instead of ending the start-up.
         XMLLoader loader;
@@ -32,5 +32,7 @@ void FactoryWorld::Start() {
     factory.begin();
 }
 
-HP_REFLECT(FactoryWorld).staticField("readPopulationFile", &FactoryWorld::readPopulationFile);
+HP_REFLECT(FactoryWorld)
+    .field("usePopulationFile", &FactoryWorld::usePopulationFile)
+    .staticField("readPopulationFile", &FactoryWorld::readPopulationFile);
 HP_REFLECT(MonitorFPS);

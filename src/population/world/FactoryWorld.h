@@ -26,6 +26,10 @@ public:
     /// When set, replaces the initial population size after the file was read (the sandbox's
     /// --citizens). Not a scene field.
     static std::optional<int> quantityOverride;
+
+    /// Scene field: false for a population that the shipped file does not describe (the file is the
+    /// sandbox's; the school yard's small crowd keeps its own scene settings). Default true.
+    bool usePopulationFile = true;
 };
 
 /// Empty frame-rate monitor (Global.isMonitoringFPS has no reader).
