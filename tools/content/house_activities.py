@@ -321,20 +321,20 @@ activity(19,
 
 
 def build_activity(a):
-    spec = ACTS[a]
+    mission = ACTS[a]
     level = a + 1
     cut = START_CUTSCENE[level]
-    (sp, srot) = spec["start"]
+    (sp, srot) = mission["start"]
     children = [point(f"h{a}_start", "PlayerStart", sp, srot),
                 {"id": f"h{a}_intro", "name": "Intro", "active": False, "components": [
-                    {"type": "TimelineEvents", "OnTimelineEnd": [SAY(spec["objective"])] + spec["on_intro_end"]}]}]
-    children += spec["steps"]
+                    {"type": "TimelineEvents", "OnTimelineEnd": [SAY(mission["objective"])] + mission["on_intro_end"]}]}]
+    children += mission["steps"]
     comp = {"type": "Activity", "OnInitDelayTimer": 0.2,
             "OnInit": [GM("ActivateCurrentRoom"),
                        GM("SetPlayerPositionAndRotation", {"ref": f"h{a}_start"}),
                        TM("PlayFromTimelines", CUTSCENE_NAME[cut])],
             "OnComplete": [GM("ActivityComplete")]}
-    if spec["on_failed"]: comp["OnFailed"] = spec["on_failed"]
+    if mission["on_failed"]: comp["OnFailed"] = mission["on_failed"]
     return {"id": f"act{a}", "name": f"Activity{a}", "position": ORIGIN, "components": [comp],
             "children": children}
 
