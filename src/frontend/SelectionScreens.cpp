@@ -34,12 +34,6 @@ void play(const hp::Ref<hp::AudioSource>& s) {
     if (s) s->Play();
 }
 
-void screenHit(const std::string& name) {
-    GuardedCall("analytics", [&] {
-        if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen(name);
-    });
-}
-
 hp::GameObject* childOf(const hp::Transform* t, int i) {
     if (!t || i < 0 || static_cast<size_t>(i) >= t->childCount()) return nullptr;
     return &t->GetChild(static_cast<size_t>(i))->gameObject();
@@ -66,13 +60,13 @@ void ModSelection::Awake() {
     show(teachPanel, false);
     hp::log::Info("Activity{}", PlayerPrefsManager::ActivityPref());
     if (PlayerPrefsManager::UnlockedActivityPref() > 1) show(LockImage, false);
-    screenHit("ModeSlection");
+    GoogleAnalytics::LogScreenGuarded("ModeSlection");
 }
 
 void ModSelection::StdMode() {
     PlayerPrefsManager::setModePref(0);
     show(LoadPanel, true);
-    screenHit("StudentMode");
+    GoogleAnalytics::LogScreenGuarded("StudentMode");
 }
 
 void ModSelection::TeachMod() {
@@ -86,7 +80,7 @@ void ModSelection::TeachMod() {
         show(teachPanel, true);
         SetOpen(true);
     }
-    screenHit("TeacherMode");
+    GoogleAnalytics::LogScreenGuarded("TeacherMode");
 }
 
 void ModSelection::SetOpen(bool open) {
@@ -137,7 +131,7 @@ void levelselection::Awake() {
             unlock(button, childOf(&button->transform(), 1));
         }
     }
-    screenHit("LevelSelection");
+    GoogleAnalytics::LogScreenGuarded("LevelSelection");
 }
 
 void levelselection::PlayLevel(int level) {
@@ -148,7 +142,7 @@ void levelselection::PlayLevel(int level) {
         l->LoadScene("GamePlay");
     }
     GuardedCall("ads", [] { AddsCalling::Show_Ads(); });
-    screenHit("LevelIndex" + std::to_string(PlayerPrefs::GetInt("Activity", 0)));
+    GoogleAnalytics::LogScreenGuarded("LevelIndex" + std::to_string(PlayerPrefs::GetInt("Activity", 0)));
 }
 
 void levelselection::BackFromLevelToMainMenu() {

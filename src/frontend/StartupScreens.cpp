@@ -100,9 +100,7 @@ void load::NOW() {
 void MenuManager::Awake() {
     hp::Time::setTimeScale(1.0f);
     StartSequence(After(2.0f, &MenuManager::menuanimation));
-    GuardedCall("analytics", [] {
-        if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen("MainMenu");
-    });
+    GoogleAnalytics::LogScreenGuarded("MainMenu");
 }
 
 hp::Sequence MenuManager::After(float seconds, void (MenuManager::*op)()) {

@@ -27,17 +27,11 @@ hp::AdServices* services() {
     return s;
 }
 
-void screenHit(const std::string& name) {
-    GuardedCall("analytics", [&] {
-        if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen(name);
-    });
-}
-
 // "Load_FB_Native_Scene" of both test panels.
 void loadNativeAdScene() {
     hp::SceneManager::LoadScene("NativeAdScene");
     hp::Scene* active = hp::SceneManager::GetActiveScene();
-    screenHit(active ? active->name() : std::string());
+    GoogleAnalytics::LogScreenGuarded(active ? active->name() : std::string());
 }
 
 // The "Show_Applovin" button: the rewarded interstitial if ready, else the preloaded interstitial.
@@ -93,7 +87,7 @@ void AddsCalling::Show_Rewarded_Ads() {
 
 void AddsCalling::Show_Rating() {
     hp::Application::OpenURL(AddIds::StoreLink(hp::Application::identifier(), key("AmazonAds") == 1));
-    screenHit("RU");
+    GoogleAnalytics::LogScreenGuarded("RU");
 }
 
 void AddsCalling::More_Games() {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "monetisation/Guard.h"
+
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/core/GameObject.h"
@@ -56,6 +58,12 @@ std::string GoogleAnalytics::screenHit(const std::string& title) const {
 
 std::string GoogleAnalytics::eventHit(const std::string& category, const std::string& action) const {
     return hit("event", "ec=" + EscapeQueryValue(category) + "&ea=" + EscapeQueryValue(action));
+}
+
+void GoogleAnalytics::LogScreenGuarded(const std::string& title) {
+    GuardedCall("analytics", [&] {
+        if (instance) instance->LogScreen(title);
+    });
 }
 
 void GoogleAnalytics::LogScreen(const std::string& title) {

@@ -23,6 +23,9 @@ public:
 
     /// Sends a screen-view hit for `title`.
     void LogScreen(const std::string& title);
+    /// The way other parts of the game report a screen: through the sender of this run, when there is
+    /// one, with any failure caught and logged (it never stops the caller's own work).
+    static void LogScreenGuarded(const std::string& title);
     /// Sends an event hit.
     void LogEvent(const std::string& titleCat, const std::string& titleAction);
 

@@ -18,12 +18,6 @@ using hp::PlayerPrefs;
 
 namespace {
 
-void screenHit(const std::string& name) {
-    GuardedCall("analytics", [&] {
-        if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen(name);
-    });
-}
-
 hp::GameObject* named(const char* name) {
     hp::GameObject* o = hp::GameObject::Find(name);
     if (!o) hp::log::Info("promotion: no object named \"{}\"", name);
@@ -56,7 +50,7 @@ void MainMenuIH::Start() {
 void MainMenuIH::ShowRNow() {
     if (PlayerPrefs::GetInt("POP", 0) != 1) return;
     GuardedCall("ads", [] { AddsCalling::Show_Rating(); });
-    screenHit("RUR");
+    GoogleAnalytics::LogScreenGuarded("RUR");
 }
 
 void MainMenuIH::OnDisable() {
@@ -118,7 +112,7 @@ void RatePrompt::RateUs() {
                 break;
         }
     });
-    screenHit("RUR");
+    GoogleAnalytics::LogScreenGuarded("RUR");
 }
 
 HP_REFLECT(MainMenuIH).op("ShowRNow", &MainMenuIH::ShowRNow);

@@ -29,12 +29,6 @@ void show(const hp::Ref<hp::GameObject>& o, bool v) {
 void play(const hp::Ref<hp::AudioSource>& s) {
     if (s) s->Play();
 }
-// Analytics never stops the session's own work.
-void screenHit(const std::string& name) {
-    GuardedCall("analytics", [&] {
-        if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen(name);
-    });
-}
 }  // namespace
 
 int GameManager::ActivityValue() {
@@ -57,7 +51,7 @@ void GameManager::Start() {
     roomsActivator = hp::FindObjectOfType<RoomsActivator>();
     hp::log::Info("{}", ActivityValue());
     Init();
-    screenHit("GamePlayIndex" + std::to_string(ActivityValue()));
+    GoogleAnalytics::LogScreenGuarded("GamePlayIndex" + std::to_string(ActivityValue()));
 }
 
 void GameManager::Init() {
@@ -90,7 +84,7 @@ void GameManager::ActivityComplete() {
     if (instance && instance->TimerControl) instance->TimerControl->SetActive(false);
     hp::log::Info("LIne1");
     StartSequence(WinSequence());
-    screenHit("LevelComplete" + std::to_string(ActivityValue()));
+    GoogleAnalytics::LogScreenGuarded("LevelComplete" + std::to_string(ActivityValue()));
 }
 
 hp::Sequence GameManager::WinSequence() {
@@ -122,7 +116,7 @@ hp::Sequence GameManager::FailSequence() {
     show(skipPanel, false);
     show(winPanel, false);
     Time::setTimeScale(0.00001f);
-    screenHit("LevelFail" + std::to_string(ActivityValue()));
+    GoogleAnalytics::LogScreenGuarded("LevelFail" + std::to_string(ActivityValue()));
 }
 
 void GameManager::PausePanelShow_pauseButton() {
@@ -208,7 +202,7 @@ void GameManager::SkipLevel() {
     UnlockStep();
     Next();
     GuardedCall("ads", [] { AddsCalling::Show_Rewarded_Ads(); });
-    screenHit("SkipLevel" + std::to_string(ActivityValue()));
+    GoogleAnalytics::LogScreenGuarded("SkipLevel" + std::to_string(ActivityValue()));
 }
 
 void GameManager::MainMenu() {

@@ -35,22 +35,6 @@ std::string underscored(std::string s) {
     return s;
 }
 
-const char* positionName(BannerPosition p) {
-    switch (p) {
-        case BannerPosition::Top:
-            return "Top";
-        case BannerPosition::Bottom:
-            return "Bottom";
-        case BannerPosition::TopCenter:
-            return "TopCenter";
-        case BannerPosition::BottomCenter:
-            return "BottomCenter";
-        case BannerPosition::Custom:
-            return "Custom";
-    }
-    return "?";
-}
-
 std::optional<bool> flag(const std::string& s) {
     if (s == "true") return true;
     if (s == "false") return false;
@@ -160,7 +144,7 @@ std::optional<std::string> expectBanner(ScriptRunner& r, const std::vector<std::
     std::string up;
     for (const AdBanner& b : ads->banners())
         up +=
-            fmt::format("{}{} {}", up.empty() ? "" : ", ", settingsName(b.network), positionName(b.position));
+            fmt::format("{}{} {}", up.empty() ? "" : ", ", settingsName(b.network), displayName(b.position));
     if (args.size() == 1 && args[0] == "none") {
         r.expectation(up.empty(), "expected no banner, got " + up);
         return std::nullopt;
@@ -170,7 +154,7 @@ std::optional<std::string> expectBanner(ScriptRunner& r, const std::vector<std::
     if (!network) return "unknown network '" + args[0] + "'";
     bool found = false;
     for (const AdBanner& b : ads->banners())
-        found = found || (b.network == *network && args[1] == positionName(b.position));
+        found = found || (b.network == *network && args[1] == displayName(b.position));
     r.expectation(found, "expected a " + args[0] + " banner at " + args[1] + ", got " +
                              (up.empty() ? std::string("none") : up));
     return std::nullopt;

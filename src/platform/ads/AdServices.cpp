@@ -60,6 +60,22 @@ const char* displayName(ShowResult result) {
     return "?";
 }
 
+const char* displayName(BannerPosition p) {
+    switch (p) {
+        case BannerPosition::Top:
+            return "Top";
+        case BannerPosition::Bottom:
+            return "Bottom";
+        case BannerPosition::TopCenter:
+            return "TopCenter";
+        case BannerPosition::BottomCenter:
+            return "BottomCenter";
+        case BannerPosition::Custom:
+            return "Custom";
+    }
+    return "?";
+}
+
 size_t FakeAdNetwork::count(std::string_view prefix) const {
     size_t n = 0;
     for (auto& c : calls) n += std::string_view(c).substr(0, prefix.size()) == prefix;

@@ -26,5 +26,7 @@ const char* settingsName(AdNetwork network);
 const char* displayName(AdKind kind);
 /// "completed", "skipped", "failed".
 const char* displayName(ShowResult result);
+/// "Top", "Bottom", "TopCenter", "BottomCenter", "Custom" (the names scripts and the log use).
+const char* displayName(BannerPosition position);
 
 }  // namespace hp

@@ -23,22 +23,6 @@ void fire(const char* what, std::function<void(A...)> fn, A... args) {
     }
 }
 
-const char* positionName(BannerPosition p) {
-    switch (p) {
-        case BannerPosition::Top:
-            return "Top";
-        case BannerPosition::Bottom:
-            return "Bottom";
-        case BannerPosition::TopCenter:
-            return "TopCenter";
-        case BannerPosition::BottomCenter:
-            return "BottomCenter";
-        case BannerPosition::Custom:
-            return "Custom";
-    }
-    return "?";
-}
-
 ShowResult parseOutcome(const std::string& key, const std::string& text) {
     if (text == "completed" || text == "finished") return ShowResult::Finished;
     if (text == "skipped") return ShowResult::Skipped;
@@ -241,7 +225,7 @@ public:
         });
     }
     void setBannerPosition(BannerPosition position) override {
-        rec(fmt::format("setBannerPosition({})", positionName(position)));
+        rec(fmt::format("setBannerPosition({})", displayName(position)));
         position_ = position;
         if (bannerShown_) sim_->showBanner(this, AdBanner{AdNetwork::UnityAds, position_, 0, 0, 50});
     }
@@ -354,7 +338,7 @@ public:
         if (auto s = sim_.lock()) s->removeBanner(this);
     }
     bool show(BannerPosition edge) override {
-        rec(fmt::format("show({})", positionName(edge)));
+        rec(fmt::format("show({})", displayName(edge)));
         BannerPosition p = edge == BannerPosition::Bottom ? BannerPosition::Bottom : BannerPosition::Top;
         return put(AdBanner{AdNetwork::AudienceNetwork, p, 0, 0, height_});
     }
@@ -568,7 +552,7 @@ public:
         show(rewarded_, AdKind::RewardedInterstitial);
     }
     void showBanner(BannerPosition position) override {
-        rec(fmt::format("showBanner({})", positionName(position)));
+        rec(fmt::format("showBanner({})", displayName(position)));
         if (!be().ready) {
             log::Info("ads: AppLovin banner did not load");
             return;

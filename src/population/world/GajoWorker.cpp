@@ -17,6 +17,7 @@
 #include "population/agents/InteractionHandler.h"
 #include "population/world/Navigation.h"
 #include "population/world/WalkerAI.h"
+#include "population/world/WorkerExchange.h"
 
 using namespace hp;
 
@@ -151,29 +152,15 @@ Sequence GajoWorker::cycleTransaction() {
 }
 
 void GajoWorker::startInteraction(Ref<GajoCitizen> gajo) {
-    _client = gajo;
-    if (gajo) transform().LookAt(gajo->transform().position());
-    StartSequence(interactionAnimation());
-    if (gajo) transform().LookAt(gajo->transform().position());
+    workerexchange::start(*this, gajo);
 }
 
 Sequence GajoWorker::interactionAnimation() {
-    if (Animator* a = animator.get()) {
-        a->Rebind();
-        a->SetInteger("Num_Mercadeiro", 0);
-    }
-    co_await WaitSeconds(1.0f);
-    endInteraction();
+    return workerexchange::play(*this);
 }
 
 void GajoWorker::endInteraction() {
-    if (Animator* a = animator.get()) a->SetInteger("Num_Mercadeiro", idleAction);
-    transform().SetPositionAndRotation(originalPosition, originalRotation);
-    if (GajoCitizen* c = _client.get()) {
-        if (c->behavior)
-            if (InteractionHandler* h = c->handler()) h->isInteracting = false;
-    }
-    _client.reset();
+    workerexchange::end(*this);
 }
 
 HP_ENUM_NAMED(GajoWorker::estado, "GajoWorker.estado")

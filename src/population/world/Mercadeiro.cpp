@@ -11,6 +11,7 @@
 #include "population/agents/GajoCitizen.h"
 #include "population/agents/InteractionHandler.h"
 #include "population/world/GajoWorker.h"
+#include "population/world/WorkerExchange.h"
 
 using namespace hp;
 
@@ -45,29 +46,15 @@ Sequence Mercadeiro::beginFountainOfResources() {
 }
 
 void Mercadeiro::startInteraction(Ref<GajoCitizen> gajo) {
-    _client = gajo;
-    if (gajo) transform().LookAt(gajo->transform().position());
-    StartSequence(interactionAnimation());
-    if (gajo) transform().LookAt(gajo->transform().position());
+    workerexchange::start(*this, gajo);
 }
 
 Sequence Mercadeiro::interactionAnimation() {
-    if (Animator* a = animator.get()) {
-        a->Rebind();
-        a->SetInteger("Num_Mercadeiro", 0);
-    }
-    co_await WaitSeconds(1.0f);
-    endInteraction();
+    return workerexchange::play(*this);
 }
 
 void Mercadeiro::endInteraction() {
-    if (Animator* a = animator.get()) a->SetInteger("Num_Mercadeiro", idleAction);
-    transform().SetPositionAndRotation(originalPosition, originalRotation);
-    if (GajoCitizen* c = _client.get()) {
-        if (c->behavior)
-            if (InteractionHandler* h = c->handler()) h->isInteracting = false;
-    }
-    _client.reset();
+    workerexchange::end(*this);
 }
 
 HP_ENUM_NAMED(Mercadeiro::Resources, "Mercadeiro.Resources")
