@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        std::string kind = j.is_object() ? j.value("kind", std::string()) : std::string();
+        // "kind" of any other JSON type names no kind (the loaders report it as a problem).
+        std::string kind;
+        if (j.is_object() && j.contains("kind") && j["kind"].is_string()) kind = j["kind"].get<std::string>();
         if (kind == "timeline" || kind == "controller") {
             // Read the way the timeline player and the animators read them; a dropped transition or
             // clip is a problem too, although the rest of the asset would still load.
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
             continue;
         }
         bool isScene = j.is_object() && j.contains("objects");
-        bool isTemplate = j.is_object() && j.value("kind", std::string()) == "template";
+        bool isTemplate = kind == "template";
         if (!isScene && !isTemplate) continue;  // other asset kinds are checked by their own loaders
         ++checked;
         hp::LoadResult r = hp::validateFile(engine, f.string());

@@ -175,7 +175,6 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
         if (j.is_discarded() || !j.is_object()) {
             errors.push_back("not a JSON object");
         } else if (j.value("kind", std::string("controller")) == "override") {
-            std::string basePath;
             if (!j.contains("controller") || !j["controller"].is_string()) {
                 errors.push_back("an override needs \"controller\": the path of its base");
             } else if (depth > 8) {

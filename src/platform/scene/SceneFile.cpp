@@ -761,15 +761,10 @@ bool isTemplateFile(const json& j) {
     return it != j.end() && it->is_string() && it->get<std::string>() == "template";
 }
 
-LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool asset, bool keep,
-                    bool expectTemplate) {
+/// Builds (or, without `keep`, only checks) the objects of the already parsed file `j`.
+LoadResult readParsed(Engine& e, const std::string& file, const json& j, int sceneHandle, bool asset,
+                      bool keep, bool expectTemplate) {
     LoadResult result;
-    json j;
-    std::string err;
-    if (!readJsonFile(file, j, err)) {
-        result.errors.push_back(err);
-        return result;
-    }
     Reader reader(e, file, sceneHandle, asset);
     e.holdHooks();
     // A value of the wrong JSON type (a number where a name belongs) surfaces as a json::exception
@@ -803,6 +798,18 @@ LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool as
     return result;
 }
 
+LoadResult readFile(Engine& e, const std::string& file, int sceneHandle, bool asset, bool keep,
+                    bool expectTemplate) {
+    json j;
+    std::string err;
+    if (!readJsonFile(file, j, err)) {
+        LoadResult result;
+        result.errors.push_back(err);
+        return result;
+    }
+    return readParsed(e, file, j, sceneHandle, asset, keep, expectTemplate);
+}
+
 }  // namespace
 
 LoadResult loadSceneFile(Engine& e, const std::string& file, int sceneHandle) {
@@ -821,7 +828,7 @@ LoadResult validateFile(Engine& e, const std::string& file) {
         r.errors.push_back(err);
         return r;
     }
-    return readFile(e, file, 0, true, false, isTemplateFile(j));
+    return readParsed(e, file, j, 0, true, false, isTemplateFile(j));
 }
 
 }  // namespace hp
