@@ -21,6 +21,26 @@ bool hasParameter(Animator& a, const char* name, AnimatorControllerParameterType
 
 void ThirdPersonCharacter::Move(const Vector3& moveIn, bool crouch, bool jump) {
     if (!isActiveAndEnabled()) return;
+    const uint64_t frame = static_cast<uint64_t>(Time::frameCount());
+    // Two steerers in one frame must not move the body twice: keep the latest wish, apply it once.
+    pendingJump_ = (pendingFrame_ == frame && pendingJump_) || jump;
+    pendingMove_ = moveIn;
+    pendingCrouch_ = crouch;
+    pendingFrame_ = frame;
+}
+
+void ThirdPersonCharacter::LateUpdate() {
+    const uint64_t frame = static_cast<uint64_t>(Time::frameCount());
+    if (pendingFrame_ == frame) {
+        apply(pendingMove_, pendingCrouch_, pendingJump_);
+    } else {
+        apply(Vector3(0.0f), crouching_, false);
+    }
+    pendingFrame_ = 0;
+    pendingJump_ = false;
+}
+
+void ThirdPersonCharacter::apply(const Vector3& moveIn, bool crouch, bool jump) {
     Vector3 move = moveIn;
     if (SqrMagnitude(move) > 1.0f) move = Normalized(move);
     checkGround();
@@ -67,6 +87,8 @@ void ThirdPersonCharacter::OnAnimatorMove() {
 }
 
 void ThirdPersonCharacter::OnDisable() {
+    pendingFrame_ = 0;
+    pendingJump_ = false;
     forwardAmount_ = 0.0f;
     turnAmount_ = 0.0f;
     if (Animator* anim = GetComponent<Animator>()) {

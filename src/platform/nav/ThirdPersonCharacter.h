@@ -2,13 +2,17 @@
 // ThirdPersonCharacter: turns a desired velocity into animated movement of a character.
 //
 // Move(move, crouch, jump) is called every frame by whoever steers the character (a player's input,
-// the pursuer's path agent). The move vector (world space, length 0..1; longer ones are normalised)
-// becomes a turn toward its direction and a forward amount; the character turns at up to
-// movingTurnSpeed / stationaryTurnSpeed degrees per second and moves forward by root motion of its
-// Animator when the playing clips carry any, otherwise at walkSpeed × forward amount metres per second.
-// Animator parameters "Forward", "Turn" (floats), "Crouch", "OnGround" (bools) and "Jump" (float) are
-// written when the controller has them. A zero move stands still. A kinematic body (or none) is moved
-// through its transform; a dynamic body gets the velocity. Disabling the component stops it.
+// the pursuer's path agent). Move only records the wish: the character is turned and moved once per
+// frame, in its LateUpdate, from the latest Move of that frame, however many callers or step loops
+// called it (a jump asked for by any of them is kept). A frame without a Move stands still. The move
+// vector (world space, length 0..1; longer ones are normalised) becomes a turn toward its direction and
+// a forward amount; the character turns at up to movingTurnSpeed / stationaryTurnSpeed degrees per
+// second and moves forward by root motion of its Animator when the playing clips carry any, otherwise
+// at walkSpeed × forward amount metres per second (so with walkSpeed 1 it walks at the length of the
+// move vector, in m/s). Animator parameters "Forward", "Turn" (floats), "Crouch", "OnGround" (bools)
+// and "Jump" (float) are written once per frame when the controller has them. A kinematic body (or
+// none) is moved through its transform; a dynamic body gets the velocity. Disabling the component
+// stops it and drops a pending move.
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
@@ -25,19 +29,22 @@ public:
     float groundCheckDistance = 0.3f;    ///< metres below the feet that still count as ground
     bool useRootMotion = true;           ///< take forward motion from the Animator when it has any
 
-    /// Steers for this frame: `move` in world space (metres per second direction, length 0..1).
+    /// Steers for this frame: `move` in world space (metres per second direction, length 0..1). Applied
+    /// in this frame's LateUpdate; a later Move in the same frame replaces it.
     void Move(const Vector3& move, bool crouch, bool jump);
 
-    /// Forward amount (0..1) and turn amount (radians, signed) of the last Move.
+    /// Forward amount (0..1) and turn amount (radians, signed) applied in the latest frame.
     float forwardAmount() const { return forwardAmount_; }
     float turnAmount() const { return turnAmount_; }
     bool isGrounded() const { return grounded_; }
     bool crouching() const { return crouching_; }
 
+    void LateUpdate() override;
     void OnAnimatorMove() override;
     void OnDisable() override;
 
 private:
+    void apply(const Vector3& move, bool crouch, bool jump);
     void checkGround();
     void setAnimatorParameters(bool jump);
     void moveBy(const Vector3& delta);
@@ -46,6 +53,11 @@ private:
     bool grounded_ = true;
     bool crouching_ = false;
     uint64_t rootMotionFrame_ = 0;  // frame in which root motion last moved the character
+    // The latest Move of the frame, waiting for LateUpdate.
+    Vector3 pendingMove_{0.0f};
+    bool pendingCrouch_ = false;
+    bool pendingJump_ = false;
+    uint64_t pendingFrame_ = 0;  // frame of the latest Move (0: none)
 };
 
 }  // namespace hp

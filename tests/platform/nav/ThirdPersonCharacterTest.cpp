@@ -53,6 +53,33 @@ TEST_F(ThirdPersonMover, TurnsTowardTheMoveAtItsTurnSpeed) {
     EXPECT_NEAR(body.transform().eulerAngles().y, 90.0f, 1.0f) << "the turn stops at the move's direction";
 }
 
+TEST_F(ThirdPersonMover, SteeringTwiceInAFrameMovesAndTurnsOnce) {
+    // A second steerer on the same body (the pursuer runs two step loops): the latest wish of the frame
+    // is applied once, so neither the speed nor the turn rate doubles.
+    auto& second = body.AddComponent<MoverProbe>();
+    second.mover = mover;
+    mover.walkSpeed = 1.0f;
+    probe.move = Vec3::forward * 0.69f;
+    second.move = Vec3::forward * 0.69f;
+    engine.advance(2.0);
+    EXPECT_NEAR(body.transform().position().z, 2.0f * 0.69f, 0.02f);
+
+    // Turning on the spot: one frame turns by the on-the-spot rate, not twice it.
+    body.transform().SetPositionAndRotation(Vector3(0.0f), Euler(0.0f, 0.0f, 0.0f));
+    mover.walkSpeed = 0.0f;
+    probe.move = Vec3::right;
+    second.move = Vec3::right;
+    engine.step();
+    EXPECT_NEAR(body.transform().eulerAngles().y, 180.0f / 60.0f, 0.05f);
+
+    // The latest wish wins: the second steerer's stop holds the body where it stands.
+    mover.walkSpeed = 1.0f;
+    second.move = Vector3(0.0f);
+    Vector3 before = body.transform().position();
+    engine.advance(0.5);
+    EXPECT_LT(Distance(body.transform().position(), before), 1e-4f);
+}
+
 TEST_F(ThirdPersonMover, UsesRootMotionWhenTheAnimationHasIt) {
     auto& anim = body.AddComponent<Animator>();
     anim.controller = "NavTest/Mover";
