@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -71,6 +72,14 @@ std::optional<std::vector<double>> parseTuple(const std::string& text) {
     return out;
 }
 
+// Default tolerance of a number compared without "~V±T": 1e-4 for magnitudes of 1 and above, 1e-4 of
+// the expected value below that (so 0.00001 and 0.0001 stay apart), and 1e-7 around an expected 0.
+double defaultTolerance(double expected) {
+    double m = std::fabs(expected);
+    if (m >= 1.0) return 1e-4;
+    return std::max(m * 1e-4, 1e-7);
+}
+
 bool isIdentifierStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@';
 }
@@ -91,12 +100,16 @@ const char* kHelp =
     "  axis NAME VALUE                         hold a virtual axis at VALUE (\"Horizontal\", ...)\n"
     "  say \"TEXT\"                              write TEXT to the log (narration)\n"
     "  expect prefs KEY VALUE                  a stored preference\n"
-    "  expect TARGET.field[.sub...] VALUE      a reflected value (floats within 1e-4, or ~V±T)\n"
+    "  expect TARGET.field[.sub...] VALUE      a reflected value (numbers within 1e-4, relative 1e-4\n"
+    "                                          below 1, or ~V±T for an explicit tolerance T)\n"
     "  expect active TARGET true|false         whether an object is active in the hierarchy\n"
     "  expect loaded SCENE true|false          whether a scene is loaded\n"
     "  expect log \"TEXT\"                       a line containing TEXT was logged since the start\n"
     "  expect nolog \"TEXT\"                     no such line was logged\n"
-    "  expect timescale V                      the current time scale\n"
+    "  expect timescale V                      the current time scale (compared as numbers are)\n"
+    "  expect speed TARGET SECONDS VALUE       runs SECONDS of real time and checks the mean speed of\n"
+    "                                          TARGET's object over it: metres walked on the ground\n"
+    "                                          plane, summed frame by frame, per game second\n"
     "  expect url-opened \"TEXT\"                a URL containing TEXT was opened\n"
     "Targets: a component type (first live one; Type#2 the second), an object path\n"
     "(@Scene:/Root/Child or @/Root/Child), or Type::static. Paths read fields and properties,\n"
@@ -756,7 +769,7 @@ std::optional<std::string> ScriptRunner::doSet(const std::vector<std::string>& a
 
 bool ScriptRunner::matches(const Value& actual, const std::string& expectedRaw) {
     std::string expected = unquote(expectedRaw);
-    double tol = 1e-4;
+    std::optional<double> tol;
     std::string num = expected;
     if (!num.empty() && num[0] == '~') {
         num = num.substr(1);
@@ -780,13 +793,13 @@ bool ScriptRunner::matches(const Value& actual, const std::string& expectedRaw) 
         double a = *actual.toFloat();
         if (actual.is<int64_t>() && expected[0] != '~')
             return std::fabs(a - *e) < 0.5 && *e == std::floor(*e);
-        return std::fabs(a - *e) <= tol;
+        return std::fabs(a - *e) <= tol.value_or(defaultTolerance(*e));
     }
     auto tuple = [&](const float* data, int n) {
         auto t = parseTuple(num);
         if (!t || static_cast<int>(t->size()) != n) return false;
         for (int i = 0; i < n; ++i)
-            if (std::fabs(data[i] - (*t)[i]) > tol) return false;
+            if (std::fabs(data[i] - (*t)[i]) > tol.value_or(defaultTolerance((*t)[i]))) return false;
         return true;
     };
     if (actual.is<Vector2>()) return tuple(&actual.get<Vector2>().x, 2);
@@ -876,6 +889,38 @@ std::optional<std::string> ScriptRunner::doExpect(const std::vector<std::string>
         Value actual(static_cast<double>(Time::timeScale()));
         expectation(matches(actual, args[1]),
                     fmt::format("expected timescale {}, got {}", args[1], actual.toString()));
+        return std::nullopt;
+    }
+    if (what == "speed") {
+        if (args.size() != 4) return "usage: expect speed TARGET SECONDS VALUE";
+        std::string e;
+        auto v = evaluate(args[1], e);
+        if (!v) return e;
+        Object* o = v->toObject();
+        auto* obj = dynamic_cast<GameObject*>(o);
+        if (!obj)
+            if (auto* c = dynamic_cast<Component*>(o)) obj = &c->gameObject();
+        if (!obj) return "expect speed: '" + args[1] + "' is none";
+        auto seconds = parseNumber(args[2]);
+        if (!seconds || *seconds <= 0) return "expect speed: SECONDS must be a positive number";
+        Ref<GameObject> target(obj);
+        const double end = engine_.time().unscaledTime + *seconds - 1e-9;
+        const double start = engine_.time().time;
+        Vector3 last = target->transform().position();
+        double walked = 0.0;
+        while (engine_.time().unscaledTime < end) {
+            engine_.step();
+            if (!target) return "expect speed: '" + args[1] + "' was destroyed while measured";
+            Vector3 p = target->transform().position();
+            walked += std::hypot(p.x - last.x, p.z - last.z);
+            last = p;
+        }
+        double gameSeconds = engine_.time().time - start;
+        if (gameSeconds <= 0.0) return "expect speed: no game time passed (time scale 0?)";
+        Value speed(walked / gameSeconds);
+        expectation(matches(speed, args[3]),
+                    fmt::format("expected the speed of {} over {} s = {}, got {:.4f} m/s ({:.3f} m in {:.3f} s)",
+                                args[1], args[2], args[3], walked / gameSeconds, walked, gameSeconds));
         return std::nullopt;
     }
     if (what == "url-opened") {

@@ -59,8 +59,9 @@ public:
     void setVariable(const std::string& name, std::string value) { variables_[name] = std::move(value); }
     /// Splits a line into tokens, keeping quoted strings (quotes removed) and parenthesised groups whole.
     static std::vector<std::string> tokenize(const std::string& line);
-    /// Compares a value with its expected text (numbers with tolerance 1e-4 or "~V±T", vectors by
-    /// component, booleans, names of enumerators and objects, "none").
+    /// Compares a value with its expected text: numbers within 1e-4 (1e-4 of the expected value when it
+    /// is below 1, 1e-7 around 0) or "~V±T", vectors by component, booleans, names of enumerators and
+    /// objects, "none".
     static bool matches(const Value& actual, const std::string& expected);
 
 private:

@@ -6,7 +6,9 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
 #include "platform/script/ScriptRunner.h"
+#include "platform/time/Time.h"
 
 namespace {
 
@@ -118,6 +120,72 @@ TEST(ScriptRunner, ReadsAnimatorParametersByName) {
     EXPECT_EQ(runner.passed(), 2) << out.str();
     EXPECT_EQ(runner.failed(), 1);
     EXPECT_NE(out.str().find("no field 'NoSuchParameter'"), std::string::npos) << out.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptRunner, NumbersCompareRelativelyBelowOneAndExplicitTolerancesStay) {
+    struct Case {
+        double actual;
+        const char* expected;
+        bool match;
+    } cases[] = {
+        {static_cast<float>(0.00001), "0.00001", true},  // the win/loss panels' time scale, as a float
+        {static_cast<float>(0.0001), "0.00001", false},  // the pause panel's
+        {0.0, "0.00001", false},
+        {static_cast<float>(0.00001), "0.0001", false},
+        {0.0, "0", true},
+        {1e-8, "0", true},
+        {1e-5, "0", false},
+        {120.00005, "120", true},
+        {120.001, "120", false},
+        {0.71, "~0.69±0.035", true},
+        {0.73, "~0.69±0.035", false},
+        {0.0, "~0.00001±0.0001", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hp::ScriptRunner::matches(hp::Value(c.actual), c.expected), c.match)
+            << c.actual << " vs " << c.expected;
+    EXPECT_FALSE(hp::ScriptRunner::matches(hp::Value(hp::Vector3(0.0001f, 0, 0)), "(0.00001, 0, 0)"));
+    EXPECT_TRUE(hp::ScriptRunner::matches(hp::Value(hp::Vector3(0.00001f, 0, 2)), "(0.00001, 0, 2)"));
+}
+
+// Walks along +x at `speed` metres per game second.
+class Strider : public hp::Behaviour {
+public:
+    float speed = 0.0f;
+    void Update() override {
+        transform().setPosition(transform().position() + hp::Vector3(speed * hp::Time::deltaTime(), 0, 0));
+    }
+};
+
+TEST(ScriptRunner, ExpectSpeedMeasuresMetresPerGameSecondOverTheWindow) {
+    hp::EngineOptions opts;
+    opts.seed = 1;
+    opts.root = HP_SOURCE_ROOT;
+    hp::Engine engine(opts);
+    auto& walker = hp::GameObject::Create("Walker");
+    walker.AddComponent<Strider>().speed = 0.69f;
+    engine.step();
+    std::ostringstream out;
+    hp::ScriptRunner runner(engine, out);
+    runner.runText(
+        "expect speed @/Walker 2 ~0.69±0.0345\n"
+        "expect speed @/Walker 2 ~1.38±0.069\n"
+        "timescale 0.5\n"
+        "expect speed @/Walker 2 ~0.69±0.0345\n"  // per game second, whatever the time scale
+        "timescale 0\n"
+        "expect speed @/Walker 1 0.69\n"
+        "expect speed @/Nobody 1 0\n",
+        "t");
+    EXPECT_EQ(runner.passed(), 2) << out.str();
+    EXPECT_EQ(runner.failed(), 3) << out.str();
+    EXPECT_NE(out.str().find("got 0.6900 m/s"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("no game time passed"), std::string::npos) << out.str();
+    EXPECT_NEAR(walker.transform().position().x, 0.69f * (1.0f / 60.0f + 2.0f + 2.0f + 2.0f * 0.5f), 0.02f)
+        << "the measurement runs the frames of its window";
 }
 
 }  // namespace
