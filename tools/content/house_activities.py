@@ -332,7 +332,8 @@ def build_activity(a):
     comp = {"type": "Activity", "OnInitDelayTimer": 0.2,
             "OnInit": [GM("ActivateCurrentRoom"),
                        GM("SetPlayerPositionAndRotation", {"ref": f"h{a}_start"}),
-                       TM("PlayFromTimelines", CUTSCENE_NAME[cut])],
+                       TM("PlayFromTimelines", CUTSCENE_NAME[cut]),
+                       SHOW("timer")],  # the countdown starts with the activity (the timer is authored hidden)
             "OnComplete": [GM("ActivityComplete")]}
     if mission["on_failed"]: comp["OnFailed"] = mission["on_failed"]
     return {"id": f"act{a}", "name": f"Activity{a}", "position": ORIGIN, "components": [comp],

@@ -120,6 +120,8 @@ def activity(index, text, first, children, init_extra=()):
         "OnInit": [call(f"a{index}cut", "TimelineController", "Play"), objective(text),
                    call("dm", "DialogueManager", "StopDialog"),
                    call("dm", "DialogueManager", "ShowInfoPanel", kObjectiveSeconds),
+                   # The countdown starts with the activity: the timer object is authored hidden.
+                   show("timer"),
                    call("gm", "GameManager", "ActivateCurrentRoom"), guide(first), *init_extra],
         "OnComplete": [call("gm", "GameManager", "ActivityComplete")]}],
         # The opening cutscene, started by name through the scene's cutscene player.
