@@ -45,6 +45,10 @@ void AdPlaceholderView::Update() {
     }
 }
 
+void AdPlaceholderView::OnApplicationPause(bool) {
+    Update();
+}
+
 HP_REFLECT(AdPlaceholderView)
     .field("panel", &AdPlaceholderView::panel)
     .field("label", &AdPlaceholderView::label)

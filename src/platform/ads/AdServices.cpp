@@ -142,6 +142,11 @@ void AdServices::beforeUpdate() {
     keep->poll();
 }
 
+void AdServices::whilePaused() {
+    std::shared_ptr<AdSimulator> keep = sim_;
+    keep->poll();
+}
+
 AdServices* AdServices::current() {
     Engine* e = Engine::tryCurrent();
     return e ? e->system<AdServices>() : nullptr;

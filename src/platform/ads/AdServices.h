@@ -17,6 +17,9 @@
 //
 // Time is the engine's real (unscaled) clock, so headless runs and tests are deterministic. Results are
 // delivered in beforeUpdate of a later frame than the call that caused them.
+// While a full-screen advertisement is up the application is paused (Engine::setApplicationPaused), as
+// a phone pauses the game behind one: no game time passes until it closes; it resumes before the
+// close callbacks run.
 
 #include <memory>
 #include <optional>
@@ -106,6 +109,8 @@ public:
 
     /// Delivers due results and closes placeholders whose time is up.
     void beforeUpdate() override;
+    /// The advertisement covering the paused game goes on and may close (and resume it).
+    void whilePaused() override;
 
     /// The current engine's services, or nullptr.
     static AdServices* current();

@@ -78,6 +78,8 @@ bool AdSimulator::beginFullScreen(AdNetwork network, AdKind kind, double seconds
     fullScreen_ = FullScreen{AdPlaceholder{network, kind, seconds}, now() + seconds,
                              engine_.time().frameCount + 1, std::move(guard), std::move(onClosed)};
     log::Info("ads: {} {} on screen for {:g} s", displayName(network), displayName(kind), seconds);
+    // It covers the game as another app would: the platform pauses the application until it closes.
+    engine_.setApplicationPaused(true);
     return true;
 }
 
@@ -131,6 +133,7 @@ void AdSimulator::poll() {
     if (fullScreen_ && fullScreen_->endsAt <= t && fullScreen_->notBeforeFrame <= frame) {
         FullScreen closing = std::move(*fullScreen_);
         fullScreen_.reset();
+        engine_.setApplicationPaused(false);
         log::Info("ads: {} {} closed", displayName(closing.shown.network), displayName(closing.shown.kind));
         if (!closing.guard.expired()) fire<>("ads", std::move(closing.onClosed));
     }

@@ -11,6 +11,9 @@
 //   OnDestroy    once, when it (or its object) is removed at the end of the frame, if Awake ran;
 //   OnTriggerEnter/OnTriggerExit   physics reports for trigger volumes;
 //   OnAnimatorMove                 root motion from an animation controller on the same object;
+//   OnApplicationPause(paused)     when the platform pauses the whole application (true: a full-screen
+//                                  advertisement or another app covers it; no frame runs game code
+//                                  until it resumes) and when it resumes (false);
 //   OnApplicationQuit              once when the program ends; OnValidate when a tool changes settings.
 // Per-frame hooks run only for components that are enabled, whose object is active in the hierarchy
 // and that have started.
@@ -72,6 +75,7 @@ public:
     /// Root motion of an Animator on this object. Overriding it takes over moving the object (see
     /// anim/Animator.h); an override must not call this default.
     virtual void OnAnimatorMove();
+    virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnValidate() {}
 

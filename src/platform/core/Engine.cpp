@@ -221,6 +221,23 @@ void Engine::step(double realDt) {
     ++time_.frameCount;
     time_.unscaledDeltaTime = static_cast<float>(realDt);
     time_.unscaledTime += realDt;
+
+    // A paused application: the platform's services run, the game does not.
+    applyPauseRequest();
+    if (paused_) {
+        time_.deltaTime = 0.0f;
+        sequences_.frame = time_.frameCount;
+        sequences_.realtime = time_.unscaledTime;
+        for (auto& s : systems_) s->whilePaused();
+        applyPauseRequest();
+        if (paused_) {
+            input_->beginFrame(static_cast<float>(realDt));  // what the player pressed meanwhile is dropped
+            inFrame_ = false;
+            g_current = prev ? prev : this;
+            return;
+        }
+    }
+
     double scaled = std::min(realDt, static_cast<double>(time_.maximumDeltaTime)) * time_.timeScale;
     time_.deltaTime = static_cast<float>(scaled);
     time_.time += scaled;
@@ -255,6 +272,19 @@ void Engine::step(double realDt) {
     endOfFrame();
     inFrame_ = false;
     g_current = prev ? prev : this;
+}
+
+void Engine::applyPauseRequest() {
+    if (pauseRequested_ == paused_) return;
+    paused_ = pauseRequested_;
+    log::Info(paused_ ? "application paused" : "application resumed");
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || !c->awoken_ || c->asset_ || c->pendingDestroy_ || !c->enabled_ ||
+            !c->owner_->activeInHierarchy_)
+            continue;
+        guarded("OnApplicationPause", *c, [&] { c->OnApplicationPause(paused_); });
+    }
 }
 
 void Engine::fixedSteps() {

@@ -16,6 +16,15 @@
 //     (OnDisable and OnDestroy run then); scene loads and unloads that completed are applied.
 // Objects created during a frame are first started and updated in the next frame. Every hook is
 // called inside a guard: an exception is logged and the frame goes on.
+//
+// The application can be paused by the platform, as a phone pauses an app that a full-screen
+// advertisement covers (setApplicationPaused). A change takes effect at the start of the next frame:
+// OnApplicationPause(paused) reaches every enabled component of an active object, and while paused a
+// frame runs no game code at all: no fixed step, Update, sequence, animation or LateUpdate, the scaled
+// clocks (time, fixedTime) stand still and deltaTime reads 0; only the real clock and frameCount go
+// on, input is sampled (and so dropped), and the systems get whilePaused() (the platform's own
+// services, such as the advertisement that covers the game, which may end the pause; when it does,
+// the same frame then runs as a normal one). The window keeps drawing between frames.
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +84,8 @@ public:
     virtual void render() {}
     /// End of frame, after removals and scene changes.
     virtual void endOfFrame() {}
+    /// In place of the whole frame while the application is paused (see Engine).
+    virtual void whilePaused() {}
     /// A component is about to be deleted.
     virtual void componentRemoved(Component& /*c*/) {}
     /// Scenes were loaded or unloaded at this end of frame (or between frames).
@@ -133,6 +144,10 @@ public:
     bool inFrame() const { return inFrame_; }
     /// Runs the end-of-frame removals now (between frames: after a script command or a test action).
     void flushPending();
+    /// Asks the engine to pause (or resume) the whole application from the start of the next frame.
+    void setApplicationPaused(bool paused) { pauseRequested_ = paused; }
+    /// True while the application is paused (frames run no game code).
+    bool applicationPaused() const { return paused_; }
 
     const EngineOptions& options() const { return options_; }
     TimeState& time() { return time_; }
@@ -201,6 +216,7 @@ public:
 
 private:
     void fixedSteps();
+    void applyPauseRequest();
     void startPass();
     template <class Fn>
     void updatePass(Fn&& fn);
@@ -222,6 +238,8 @@ private:
     TimeState time_;
     SequenceScheduler sequences_;
     bool inFrame_ = false;
+    bool paused_ = false;
+    bool pauseRequested_ = false;
     int holdHooks_ = 0;
 
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object, engine-owned

@@ -110,6 +110,7 @@ const char* kHelp =
     "  expect speed TARGET SECONDS VALUE       runs SECONDS of real time and checks the mean speed of\n"
     "                                          TARGET's object over it: metres walked on the ground\n"
     "                                          plane, summed frame by frame, per game second\n"
+    "  expect unchanged TARGET.field SECONDS    runs SECONDS of real time; the value stays as it was\n"
     "  expect url-opened \"TEXT\"                a URL containing TEXT was opened\n"
     "Targets: a component type (first live one; Type#2 the second), an object path\n"
     "(@Scene:/Root/Child or @/Root/Child), or Type::static. Paths read fields and properties,\n"
@@ -918,9 +919,26 @@ std::optional<std::string> ScriptRunner::doExpect(const std::vector<std::string>
         double gameSeconds = engine_.time().time - start;
         if (gameSeconds <= 0.0) return "expect speed: no game time passed (time scale 0?)";
         Value speed(walked / gameSeconds);
-        expectation(matches(speed, args[3]),
-                    fmt::format("expected the speed of {} over {} s = {}, got {:.4f} m/s ({:.3f} m in {:.3f} s)",
-                                args[1], args[2], args[3], walked / gameSeconds, walked, gameSeconds));
+        expectation(
+            matches(speed, args[3]),
+            fmt::format("expected the speed of {} over {} s = {}, got {:.4f} m/s ({:.3f} m in {:.3f} s)",
+                        args[1], args[2], args[3], walked / gameSeconds, walked, gameSeconds));
+        return std::nullopt;
+    }
+    if (what == "unchanged") {
+        if (args.size() != 3) return "usage: expect unchanged TARGET.field SECONDS";
+        auto seconds = parseNumber(args[2]);
+        if (!seconds || *seconds <= 0) return "expect unchanged: SECONDS must be a positive number";
+        std::string e;
+        auto before = evaluate(args[1], e);
+        if (!before) return e;
+        const std::string was = before->toString();
+        const double end = engine_.time().unscaledTime + *seconds - 1e-9;
+        while (engine_.time().unscaledTime < end) engine_.step();
+        auto after = evaluate(args[1], e);
+        if (!after) return e;
+        expectation(after->toString() == was, fmt::format("expected {} to stay {} for {} s, got {}", args[1],
+                                                          was, args[2], after->toString()));
         return std::nullopt;
     }
     if (what == "url-opened") {

@@ -457,3 +457,55 @@ TEST_F(LifecycleTest, AnExceptionInAHookIsLoggedAndTheFrameGoesOn) {
 
 }  // namespace
 }  // namespace hp
+
+namespace hp {
+namespace {
+
+// Notes pauses and counts the game's own work while the application is paused.
+class PauseProbe : public Behaviour {
+public:
+    std::vector<bool> pauses;
+    int updates = 0;
+    int fixedUpdates = 0;
+    int sequenceResumes = 0;
+    void Start() override { StartSequence(Ticks()); }
+    void Update() override { ++updates; }
+    void FixedUpdate() override { ++fixedUpdates; }
+    void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+    Sequence Ticks() {
+        for (;;) {
+            co_await WaitSeconds(0.1f);
+            ++sequenceResumes;
+        }
+    }
+};
+
+class ApplicationPauseTest : public test::EngineFixture {};
+
+TEST_F(ApplicationPauseTest, APausedApplicationRunsNoGameCodeAndItsGameClockStands) {
+    auto& probe = GameObject::Create("Probe").AddComponent<PauseProbe>();
+    frames(10);
+    const double gameTime = Time::time();
+    const int updates = probe.updates, fixed = probe.fixedUpdates, resumes = probe.sequenceResumes;
+
+    engine().setApplicationPaused(true);
+    EXPECT_FALSE(engine().applicationPaused()) << "the pause starts with the next frame";
+    advance(2.0);
+    EXPECT_TRUE(engine().applicationPaused());
+    EXPECT_EQ(probe.pauses, std::vector<bool>{true});
+    EXPECT_EQ(probe.updates, updates);
+    EXPECT_EQ(probe.fixedUpdates, fixed);
+    EXPECT_EQ(probe.sequenceResumes, resumes);
+    EXPECT_DOUBLE_EQ(Time::time(), gameTime);
+    EXPECT_EQ(Time::deltaTime(), 0.0f);
+
+    engine().setApplicationPaused(false);
+    advance(1.0);
+    EXPECT_EQ(probe.pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(probe.updates, updates + 60);
+    EXPECT_NEAR(Time::time(), gameTime + 1.0, 1e-6) << "the game goes on from where it stood";
+    EXPECT_GE(probe.sequenceResumes, resumes + 9);
+}
+
+}  // namespace
+}  // namespace hp
