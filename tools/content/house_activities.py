@@ -316,7 +316,7 @@ activity(19,
     ],
     [("Start", (-4, 0, -15), [0, 90, 0]), ("East", (4, 0, -15)), ("SouthEast", (4, 0, -17.5)),
      ("SouthWest", (-4, 0, -17.5))],
-    75, ((0, 12, -5), [70, 0, 0]),
+    90, ((0, 12, -5), [70, 0, 0]),
     on_intro_end=[call("h19_arrive", "TriggerEvent", 45.0, "DelayTriggerEvent")])
 
 
