@@ -293,6 +293,7 @@ HP_REFLECT(EnemySightNew)
     .field("Alarm", &EnemySightNew::Alarm)
     .field("AlarmTarget", &EnemySightNew::AlarmTarget)
     .field("currentPositions", &EnemySightNew::currentPositions)
+    .property("stepLoops", [](EnemySightNew& e) { return e.stepLoops(); })
     .op("SetAlarm", &EnemySightNew::SetAlarm)
     .op("Die", &EnemySightNew::Die)
     .op("PerformEShock", &EnemySightNew::PerformEShock);
