@@ -110,7 +110,7 @@ const char* kHelp =
     "  expect speed TARGET SECONDS VALUE       runs SECONDS of real time and checks the mean speed of\n"
     "                                          TARGET's object over it: metres walked on the ground\n"
     "                                          plane, summed frame by frame, per game second\n"
-    "  expect unchanged TARGET.field SECONDS    runs SECONDS of real time; the value stays as it was\n"
+    "  expect unchanged TARGET.field SECONDS   runs SECONDS of real time; the value stays as it was\n"
     "  expect url-opened \"TEXT\"                a URL containing TEXT was opened\n"
     "Targets: a component type (first live one; Type#2 the second), an object path\n"
     "(@Scene:/Root/Child or @/Root/Child), or Type::static. Paths read fields and properties,\n"
