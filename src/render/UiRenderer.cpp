@@ -222,6 +222,38 @@ void UiRenderer::drawText(ImDrawList& list, const std::string& text, float fontS
     }
 }
 
+void UiRenderer::drawButtonFace(ImDrawList& list, const UiDrawItem& item, int height) {
+    ImVec4 r = toTopLeft(item.rect, height);
+    float w = r.z - r.x, h = r.w - r.y;
+    if (w <= 0.0f || h <= 0.0f) return;
+    const Color& c = item.color;
+    auto shade = [&](float k, float alpha) {
+        return toImColor(Color{c.r * k, c.g * k, c.b * k, c.a * alpha});
+    };
+    float radius = std::min(12.0f, std::min(w, h) * 0.3f);
+    // A darker lip along the bottom edge reads as the button's side; held down, the face sinks onto
+    // it, and a button that takes no input has none.
+    float lip = std::clamp(h * 0.08f, 2.0f, 5.0f);
+    bool raised = item.interactable && !item.pressed;
+    ImVec2 a(r.x, r.y + (item.pressed ? lip : 0.0f));
+    ImVec2 b(r.z, raised ? r.w - lip : r.w);
+    if (raised) list.AddRectFilled(ImVec2(r.x, r.y + lip), ImVec2(r.z, r.w), shade(0.55f, 1.0f), radius);
+    list.AddRectFilled(a, b, toImColor(c), radius);
+    list.AddRectFilled(a, ImVec2(b.x, a.y + (b.y - a.y) * 0.45f), toImColor(Color{1, 1, 1, 0.12f * c.a}),
+                       radius, ImDrawFlags_RoundCornersTop);
+    list.AddRect(a, b, shade(0.6f, 0.9f), radius, 0, 1.5f);
+}
+
+void UiRenderer::drawLabel(ImDrawList& list, const UiDrawItem& item, int height) {
+    ImFont* keep = font_;
+    if (auto f = namedFonts_.find(item.font); !item.font.empty() && f != namedFonts_.end() && f->second)
+        font_ = f->second;
+    ImVec4 r = toTopLeft(item.rect, height);
+    drawText(list, item.text, item.fontSize, Rect(r.x, r.y, r.z - r.x, r.w - r.y), item.alignment,
+             toImColor(item.color), true);
+    font_ = keep;
+}
+
 void UiRenderer::drawInterface(ImDrawList& list, int width, int height) {
     drawn_ = 0;
     for (const UiDrawItem& item : UI::collectDrawItems()) {
@@ -230,12 +262,12 @@ void UiRenderer::drawInterface(ImDrawList& list, int width, int height) {
             ImVec4 c = toTopLeft(item.clipRect, height);
             list.PushClipRect(ImVec2(c.x, c.y), ImVec2(c.z, c.w), true);
         }
-        if (item.kind == UiDrawKind::Image) {
+        if (item.kind == UiDrawKind::Image && item.role == UiWidgetRole::Button && item.sprite.empty()) {
+            drawButtonFace(list, item, height);
+        } else if (item.kind == UiDrawKind::Image) {
             drawImage(list, item, height);
         } else {
-            ImVec4 r = toTopLeft(item.rect, height);
-            drawText(list, item.text, item.fontSize, Rect(r.x, r.y, r.z - r.x, r.w - r.y), item.alignment,
-                     toImColor(item.color), true);
+            drawLabel(list, item, height);
         }
         if (clip) list.PopClipRect();
         ++drawn_;
