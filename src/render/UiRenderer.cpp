@@ -324,13 +324,15 @@ void UiRenderer::drawAdvertisements(ImDrawList& list, int width, int height) {
                 break;
         }
         ImVec2 z(a.x + bw, a.y + bh);
-        list.AddRectFilled(a, z, IM_COL32(250, 250, 235, 240));
+        list.AddRectFilled(a, z, IM_COL32(250, 250, 235, 255));
         list.AddRect(a, z, IM_COL32(120, 120, 120, 255));
         drawText(list, fmt::format("Advertisement: {} banner", displayName(b.network)), 16.0f,
                  Rect(a.x, a.y, bw, bh), TextAnchor::MiddleCenter, IM_COL32(40, 40, 40, 255), false);
     }
+    // Opaque, so the advertisement's own label is the only one seen (the game's placeholder panel, which
+    // scripts read, lies beneath).
     if (auto p = ads->placeholder()) {
-        list.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(15, 15, 30, 245));
+        list.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(15, 15, 30, 255));
         ImVec2 a(w * 0.2f, h * 0.3f), z(w * 0.8f, h * 0.7f);
         list.AddRectFilled(a, z, IM_COL32(240, 240, 250, 255), 8.0f);
         drawText(list,

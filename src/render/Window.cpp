@@ -436,7 +436,9 @@ void Window::render(bool present) {
 
     bool showKeys = impl_->keyMapToggled || (impl_->keyMapShown && impl_->keyMapShown());
     if (showKeys && !impl_->keyMap.empty()) {
-        ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, height_ * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        // Along the bottom edge: the pause panel's buttons sit in the middle of the screen.
+        ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, static_cast<float>(height_) - 8.0f), ImGuiCond_Always,
+                                ImVec2(0.5f, 1.0f));
         ImGui::SetNextWindowBgAlpha(0.85f);
         ImGui::Begin("Keys", nullptr,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
