@@ -69,7 +69,7 @@ public:
     static constexpr const char* KEY_IOS = "-iOS";
     static constexpr const char* KEY_ANDROID = "-Android";
     static constexpr const char* kNoApps = "No apps to show right now.";
-    static constexpr const char* kUnreachable = "Can't reach the app list.\nCheck your connection.";
+    static constexpr const char* kUnreachable = "Can't reach the app list. Check your connection.";
     static constexpr hp::Color kNoIconTint{0.22f, 0.27f, 0.38f, 1.0f};
 
     hp::AudioClip btnclick;  ///< click sound (not used)
