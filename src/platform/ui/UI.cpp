@@ -343,7 +343,20 @@ std::vector<UiDrawItem> UISystem::collectDrawItems() {
         std::unordered_map<uint64_t, WidgetState> tints;
         for (const Node& n : nodes) {
             for (Selectable* s : n.object->GetComponents<Selectable>()) {
-                if (!s->enabled() || !s->targetGraphic) continue;
+                if (!s->enabled()) continue;
+                if (!s->targetGraphic) {
+                    // A button without a target graphic tints nothing, but its own image is still its
+                    // face: it gets the button look, darkened only while held.
+                    auto* image = dynamic_cast<Button*>(s) ? n.object->GetComponent<Image>() : nullptr;
+                    if (!image) continue;
+                    WidgetState w;
+                    w.role = UiWidgetRole::Button;
+                    w.interactable = s->interactable && n.group.interactable;
+                    w.pressed = w.interactable && isHeld(*s);
+                    w.tint = w.pressed ? s->colors.pressedColor : Color{1, 1, 1, 1};
+                    tints.try_emplace(key(image->id()), w);
+                    continue;
+                }
                 WidgetState w;
                 w.interactable = s->interactable && n.group.interactable;
                 w.pressed = w.interactable && isHeld(*s);
@@ -353,7 +366,7 @@ std::vector<UiDrawItem> UISystem::collectDrawItems() {
                 float m = s->colors.colorMultiplier;
                 w.tint = Color{t.r * m, t.g * m, t.b * m, t.a * m};
                 if (dynamic_cast<Button*>(s)) w.role = UiWidgetRole::Button;
-                tints[key(s->targetGraphic.id())] = w;
+                tints.insert_or_assign(key(s->targetGraphic.id()), w);
             }
         }
         for (const Node& n : nodes) {

@@ -142,7 +142,8 @@ public:
     static UiClickResult clickAt(const Vector2& screenPos);
     /// Every visible graphic in draw order (bottom first); graphics with no alpha left are skipped.
     /// A button's target graphic is tinted by its state: normal, pressed (a pointer pressed on it and
-    /// not yet released or dragged away) or disabled.
+    /// not yet released or dragged away) or disabled, and carries role Button; a button without a
+    /// target graphic gives that role to the Image on its own object, tinted only while pressed.
     static std::vector<UiDrawItem> collectDrawItems();
     /// Runs the layout of every root canvas now.
     static void rebuildLayouts();
