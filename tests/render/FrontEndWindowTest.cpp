@@ -243,3 +243,50 @@ TEST_F(FrontEndWindowTest, ButtonsSinkWhileHeldDown) {
 
 }  // namespace
 }  // namespace hp
+
+namespace hp {
+namespace {
+
+TEST_F(FrontEndWindowTest, TheKeyMapLeavesThePausePanelsButtonsInSight) {
+    // Shown while the pause panel is up, as the game shows it.
+    window().setKeyMap(render::Window::defaultKeyMap(), [] {
+        GameObject* panel = GameObject::Find("Canvas/PausePanel");
+        return panel && panel->activeInHierarchy();
+    });
+    std::ostringstream out;
+    ScriptRunner runner(engine(), out);
+    ASSERT_TRUE(runner.runFile(std::string(HP_SOURCE_ROOT) + "/tests/render/data/pause.hps"));
+    ASSERT_EQ(runner.failed(), 0) << out.str();
+    ImageData shot = window().capture();
+    keep(shot, "keys.png");
+    for (const char* b : {"ResumeBtn", "RestartBtn", "MenuBtn"}) {
+        GameObject* button = nullptr;
+        for (GameObject* o : engine().objects())
+            if (o && o->name() == b && o->activeInHierarchy() && o->transform().parent() &&
+                o->transform().parent()->gameObject().name() == "PausePanel")
+                button = o;
+        ASSERT_NE(button, nullptr) << b;
+        Rect r = RectTransform::frameOf(*button).screenRect();
+        // Beside the label: the light face of the button, not the key map's dark panel.
+        EXPECT_GT(brightness(shot, Rect(r.x + 8, r.center().y - 4, 24, 8)), 0.8f) << b;
+    }
+}
+
+TEST_F(FrontEndWindowTest, TheRatingDialogIsOpaque) {
+    script("load MainMenu\nframes 3\ncall RatePrompt.RateUs()\nframes 1");
+    ImageData shot = window().capture();
+    keep(shot, "rating.png");
+    // Inside the dialog's lower right, where the blue "Free cash" button lies behind it: the darkest
+    // pixel is the dialog's own background (ImGui's dark window colour, 15/255), with nothing of the
+    // button mixed in.
+    int darkest = 255;
+    for (float y = 320; y < 332; ++y)
+        for (float x = 730; x < 765; ++x) {
+            Color c = pixel(shot, x, y);
+            darkest = std::min(darkest, static_cast<int>(std::lround((c.r + c.g + c.b) / 3.0f * 255.0f)));
+        }
+    EXPECT_NEAR(darkest, 15, 2);
+}
+
+}  // namespace
+}  // namespace hp
