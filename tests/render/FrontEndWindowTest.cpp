@@ -288,5 +288,22 @@ TEST_F(FrontEndWindowTest, TheRatingDialogIsOpaque) {
     EXPECT_NEAR(darkest, 15, 2);
 }
 
+TEST_F(FrontEndWindowTest, ThePromotionCardIsNotBlankAfterComingBackFromPlay) {
+    script(
+        "load MainMenu\nframes 2\nload School\nframes 3\nclick @LevelSelection:/Canvas/Scroll/Mode1/Level0\n"
+        "frames 10\nexpect loaded GamePlay true\nadvance 1\nload MainMenu\nframes 3\n"
+        "expect active @MainMenu:/Inhouse_Ads/IH_Complete/InhousePanel false");
+    ImageData shot = window().capture();
+    keep(shot, "menu-again.png");
+    Rect card = rectOf("Inhouse_Ads/Big/BigImage");
+    int light = 0;
+    for (float y = card.yMin(); y < card.yMax(); ++y)
+        for (float x = card.xMin(); x < card.xMax(); ++x) {
+            Color c = pixel(shot, x, y);
+            light += c.r > 0.85f && c.g > 0.85f && c.b > 0.85f;
+        }
+    EXPECT_GT(light, 100) << "the card carries its own words, not an empty box";
+}
+
 }  // namespace
 }  // namespace hp
