@@ -211,9 +211,12 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     if (std::filesystem::exists(kFontPath))
         impl->font = io.Fonts->AddFontFromFileTTF(kFontPath, kFontBakeSize);
     if (!impl->font) impl->font = io.Fonts->AddFontDefault();
-    // Titles ask for "Bold" (Text::font), baked large so big headings stay sharp.
+    // Titles ask for "Bold" (Text::font), baked large so big headings stay sharp; ASCII only, which
+    // keeps the atlas (and the start-up) small.
+    static const ImWchar kBoldGlyphs[] = {0x0020, 0x007E, 0};
     if (std::filesystem::exists(kBoldFontPath))
-        if (ImFont* bold = io.Fonts->AddFontFromFileTTF(kBoldFontPath, kBoldFontBakeSize))
+        if (ImFont* bold =
+                io.Fonts->AddFontFromFileTTF(kBoldFontPath, kBoldFontBakeSize, nullptr, kBoldGlyphs))
             impl->ui->addNamedFont("Bold", bold);
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->gl);
