@@ -305,5 +305,33 @@ TEST_F(FrontEndWindowTest, ThePromotionCardIsNotBlankAfterComingBackFromPlay) {
     EXPECT_GT(light, 100) << "the card carries its own words, not an empty box";
 }
 
+TEST_F(FrontEndWindowTest, TheCharacterSlotIsClearOfLockAndPrice) {
+    script(
+        "load Splash\nframes 1\nload Character_Selector\nframes 3\n"
+        "click @Character_Selector:/Canvas/NextArrow\nframes 120\n"
+        "expect @Character_Selector:/Canvas/Lock.Image.enabled true\n"
+        "expect active @Character_Selector:/Canvas/PricePanel true");
+    window().drawFrame();
+    GameObject& shown = at("Characters/Character1");
+    Vector3 foot = shown.transform().position();
+    // The figure's box on screen: 0.8 m wide, 1.6 m tall, seen from the screen's camera.
+    Rect slot;
+    bool first = true;
+    for (float dx : {-0.4f, 0.4f})
+        for (float dy : {0.0f, 1.6f})
+            for (float dz : {-0.4f, 0.4f}) {
+                auto p = window().lastView().toScreen(foot + Vector3(dx, dy, dz), window().width(),
+                                                      window().height());
+                ASSERT_TRUE(p.has_value());
+                if (first) slot = Rect(p->x, p->y, 0, 0);
+                slot = Rect::MinMaxRect(std::min(slot.xMin(), p->x), std::min(slot.yMin(), p->y),
+                                        std::max(slot.xMax(), p->x), std::max(slot.yMax(), p->y));
+                first = false;
+            }
+    ASSERT_GT(slot.width, 40.0f);
+    for (const char* o : {"Canvas/Lock", "Canvas/PricePanel"})
+        EXPECT_FALSE(rectOf(o).Overlaps(slot)) << o << " covers the character";
+}
+
 }  // namespace
 }  // namespace hp
