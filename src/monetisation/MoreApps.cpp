@@ -101,6 +101,7 @@ hp::Sequence MoreAppsHandler::download() {
     const hp::HttpResponse& r = h->response();
     if (!r.ok) {
         hp::log::Error("MoreAppsPage: WWW error: {}", r.error);
+        showCardState(configFileUrl.empty() ? kNoApps : kUnreachable);
         co_return;
     }
     info("MoreAppsPage: Descriptor downloaded");
@@ -183,6 +184,21 @@ void MoreAppsHandler::startUpdateUI(bool forceReplace) {
     StartSequence(updateUI(forceReplace));
 }
 
+void MoreAppsHandler::showCardState(const std::string& text) {
+    auto find = [](auto&& self, hp::Transform& t) -> hp::GameObject* {
+        for (size_t i = 0; i < t.childCount(); ++i) {
+            hp::GameObject& c = t.GetChild(i)->gameObject();
+            if (c.name() == "Loading") return &c;
+            if (hp::GameObject* below = self(self, c.transform())) return below;
+        }
+        return nullptr;
+    };
+    hp::GameObject* label = find(find, transform());
+    if (!label) return;
+    label->SetActive(true);
+    if (auto* t = label->GetComponentInChildren<hp::Text>(true)) t->text = text;
+}
+
 MoreAppsScrollController* MoreAppsHandler::list() const {
     if (auto* c = gameObject().GetComponentInChildren<MoreAppsScrollController>(true)) return c;
     return hp::FindObjectOfType<MoreAppsScrollController>();
@@ -198,6 +214,7 @@ hp::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
     const int count = desc.AppsCount;
     if (count == 0) {
         if (auto* l = list()) l->ClearList();
+        showCardState(kNoApps);
     } else {
         int k = hp::Random::range(0, count);
         auto id = [&](int i) -> const std::string& { return desc.Items[static_cast<size_t>(i)].Id; };
@@ -317,7 +334,10 @@ void MoreAppsScrollController::AddItem(const MoreAppsHandler::ItemContainer& c) 
     if (auto* view = entry.GetComponent<ItemView>()) {
         if (view->btn && c.btnAction) view->btn->onClick.AddListener(c.btnAction);
         if (view->appName) view->appName->text = c.appName;
-        if (view->icon) view->icon->sprite = c.sprite;
+        if (view->icon) {
+            view->icon->sprite = c.sprite;
+            if (c.sprite.empty()) view->icon->color = MoreAppsHandler::kNoIconTint;
+        }
     }
     ++_itemCount;
 }

@@ -14,6 +14,10 @@
 //
 // The card picks an app at random and skips, in two passes, apps already offered in this run
 // (BundleIdList.urls), apps on display elsewhere (BundleIdList.onlyOnDisplay) and installed apps.
+//
+// Until an entry is up the card's "Loading" label shows the state: "Loading...", then kNoApps when
+// there is no address or the list is empty, or kUnreachable when the download fails. An entry whose
+// icon could not be had is a plain tile (kNoIconTint) under its title.
 
 #include <functional>
 #include <memory>
@@ -64,6 +68,9 @@ public:
     static constexpr const char* KEY_APPLIST = "AppsList";
     static constexpr const char* KEY_IOS = "-iOS";
     static constexpr const char* KEY_ANDROID = "-Android";
+    static constexpr const char* kNoApps = "No apps to show right now.";
+    static constexpr const char* kUnreachable = "Can't reach the app list. Check your connection.";
+    static constexpr hp::Color kNoIconTint{0.22f, 0.27f, 0.38f, 1.0f};
 
     hp::AudioClip btnclick;  ///< click sound (not used)
     static hp::Ref<MoreAppsHandler> instance;
@@ -104,6 +111,9 @@ private:
     std::shared_ptr<CoroutineWithData> iconDownload_;  // the record of the next icon download
     void info(const std::string& line) const;
     MoreAppsScrollController* list() const;
+    /// Puts `text` on the card's "Loading" label (a descendant of this object) and shows it, so a card
+    /// that has nothing to offer says so instead of loading for ever.
+    void showCardState(const std::string& text);
 };
 
 /// The card's list: entries copied from `_itemPrefab` under the content of `_fitter`.

@@ -222,6 +222,38 @@ void UiRenderer::drawText(ImDrawList& list, const std::string& text, float fontS
     }
 }
 
+void UiRenderer::drawButtonFace(ImDrawList& list, const UiDrawItem& item, int height) {
+    ImVec4 r = toTopLeft(item.rect, height);
+    float w = r.z - r.x, h = r.w - r.y;
+    if (w <= 0.0f || h <= 0.0f) return;
+    const Color& c = item.color;
+    auto shade = [&](float k, float alpha) {
+        return toImColor(Color{c.r * k, c.g * k, c.b * k, c.a * alpha});
+    };
+    float radius = std::min(12.0f, std::min(w, h) * 0.3f);
+    // A darker lip along the bottom edge reads as the button's side; held down, the face sinks onto
+    // it, and a button that takes no input has none.
+    float lip = std::clamp(h * 0.08f, 2.0f, 5.0f);
+    bool raised = item.interactable && !item.pressed;
+    ImVec2 a(r.x, r.y + (item.pressed ? lip : 0.0f));
+    ImVec2 b(r.z, raised ? r.w - lip : r.w);
+    if (raised) list.AddRectFilled(ImVec2(r.x, r.y + lip), ImVec2(r.z, r.w), shade(0.55f, 1.0f), radius);
+    list.AddRectFilled(a, b, toImColor(c), radius);
+    list.AddRectFilled(a, ImVec2(b.x, a.y + (b.y - a.y) * 0.45f), toImColor(Color{1, 1, 1, 0.12f * c.a}),
+                       radius, ImDrawFlags_RoundCornersTop);
+    list.AddRect(a, b, shade(0.6f, 0.9f), radius, 0, 1.5f);
+}
+
+void UiRenderer::drawLabel(ImDrawList& list, const UiDrawItem& item, int height) {
+    ImFont* keep = font_;
+    if (auto f = namedFonts_.find(item.font); !item.font.empty() && f != namedFonts_.end() && f->second)
+        font_ = f->second;
+    ImVec4 r = toTopLeft(item.rect, height);
+    drawText(list, item.text, item.fontSize, Rect(r.x, r.y, r.z - r.x, r.w - r.y), item.alignment,
+             toImColor(item.color), true);
+    font_ = keep;
+}
+
 void UiRenderer::drawInterface(ImDrawList& list, int width, int height) {
     drawn_ = 0;
     for (const UiDrawItem& item : UI::collectDrawItems()) {
@@ -230,12 +262,12 @@ void UiRenderer::drawInterface(ImDrawList& list, int width, int height) {
             ImVec4 c = toTopLeft(item.clipRect, height);
             list.PushClipRect(ImVec2(c.x, c.y), ImVec2(c.z, c.w), true);
         }
-        if (item.kind == UiDrawKind::Image) {
+        if (item.kind == UiDrawKind::Image && item.role == UiWidgetRole::Button && item.sprite.empty()) {
+            drawButtonFace(list, item, height);
+        } else if (item.kind == UiDrawKind::Image) {
             drawImage(list, item, height);
         } else {
-            ImVec4 r = toTopLeft(item.rect, height);
-            drawText(list, item.text, item.fontSize, Rect(r.x, r.y, r.z - r.x, r.w - r.y), item.alignment,
-                     toImColor(item.color), true);
+            drawLabel(list, item, height);
         }
         if (clip) list.PopClipRect();
         ++drawn_;
@@ -292,13 +324,15 @@ void UiRenderer::drawAdvertisements(ImDrawList& list, int width, int height) {
                 break;
         }
         ImVec2 z(a.x + bw, a.y + bh);
-        list.AddRectFilled(a, z, IM_COL32(250, 250, 235, 240));
+        list.AddRectFilled(a, z, IM_COL32(250, 250, 235, 255));
         list.AddRect(a, z, IM_COL32(120, 120, 120, 255));
         drawText(list, fmt::format("Advertisement: {} banner", displayName(b.network)), 16.0f,
                  Rect(a.x, a.y, bw, bh), TextAnchor::MiddleCenter, IM_COL32(40, 40, 40, 255), false);
     }
+    // Opaque, so the advertisement's own label is the only one seen (the game's placeholder panel, which
+    // scripts read, lies beneath).
     if (auto p = ads->placeholder()) {
-        list.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(15, 15, 30, 245));
+        list.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(15, 15, 30, 255));
         ImVec2 a(w * 0.2f, h * 0.3f), z(w * 0.8f, h * 0.7f);
         list.AddRectFilled(a, z, IM_COL32(240, 240, 250, 255), 8.0f);
         drawText(list,

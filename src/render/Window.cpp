@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kFontBakeSize = 32.0f;
+constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kBoldFontBakeSize = 72.0f;
 constexpr float kStickRadius = 80.0f;  // pixels a finger travels for a full axis
 
 std::optional<KeyCode> keyOf(SDL_Scancode sc) {
@@ -209,6 +211,13 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     if (std::filesystem::exists(kFontPath))
         impl->font = io.Fonts->AddFontFromFileTTF(kFontPath, kFontBakeSize);
     if (!impl->font) impl->font = io.Fonts->AddFontDefault();
+    // Titles ask for "Bold" (Text::font), baked large so big headings stay sharp; ASCII only, which
+    // keeps the atlas (and the start-up) small.
+    static const ImWchar kBoldGlyphs[] = {0x0020, 0x007E, 0};
+    if (std::filesystem::exists(kBoldFontPath))
+        if (ImFont* bold =
+                io.Fonts->AddFontFromFileTTF(kBoldFontPath, kBoldFontBakeSize, nullptr, kBoldGlyphs))
+            impl->ui->addNamedFont("Bold", bold);
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -430,7 +439,9 @@ void Window::render(bool present) {
 
     bool showKeys = impl_->keyMapToggled || (impl_->keyMapShown && impl_->keyMapShown());
     if (showKeys && !impl_->keyMap.empty()) {
-        ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, height_ * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        // Along the bottom edge: the pause panel's buttons sit in the middle of the screen.
+        ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, static_cast<float>(height_) - 8.0f), ImGuiCond_Always,
+                                ImVec2(0.5f, 1.0f));
         ImGui::SetNextWindowBgAlpha(0.85f);
         ImGui::Begin("Keys", nullptr,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
@@ -453,6 +464,7 @@ void Window::render(bool present) {
     if (dlg.shown) {
         ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, height_ * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
         ImGui::SetNextWindowSize(ImVec2(std::min(520.0f, width_ * 0.8f), 0.0f));
+        ImGui::SetNextWindowBgAlpha(1.0f);  // a dialog, not an overlay: nothing shows through it
         std::string title =
             (dlg.shown->title.empty() ? std::string("Rate this game") : dlg.shown->title) + "##rating";
         ImGui::Begin(title.c_str(), nullptr,

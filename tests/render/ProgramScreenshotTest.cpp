@@ -73,9 +73,11 @@ TEST_F(ProgramScreenshotTest, FirstScreenGameplayAndWinPanel) {
     EXPECT_TRUE(notBlank(menu));
     EXPECT_NE(splash.rgba, menu.rgba) << "the main menu replaced the loading display";
     EXPECT_LT(share(splash, Color(0.2f, 0.45f, 0.8f, 1.0f)), 0.005f) << "no menu buttons while loading";
-    // Seven blue buttons of 220-260 x 56-64 px make about a tenth of the picture; Play is green.
-    EXPECT_GT(share(menu, Color(0.2f, 0.45f, 0.8f, 1.0f)), 0.06f) << "the menu's blue buttons";
-    EXPECT_GT(share(menu, Color(0.15f, 0.6f, 0.25f, 1.0f)), 0.01f) << "the green Play button";
+    // Eight blue buttons of 160-260 x 56-64 px make about a tenth of the picture, and the lower half of
+    // each face is its plain colour (a highlight lies over the upper part, a lip along the bottom);
+    // Play is green.
+    EXPECT_GT(share(menu, Color(0.2f, 0.45f, 0.8f, 1.0f)), 0.035f) << "the menu's blue buttons";
+    EXPECT_GT(share(menu, Color(0.15f, 0.6f, 0.25f, 1.0f)), 0.005f) << "the green Play button";
 
     std::string root = HP_SOURCE_ROOT;
     ImageData play = shoot("play.png", "--script '" + root + "/tests/render/data/teacher.hps' --after 0.5");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -818,6 +819,52 @@ LoadResult loadSceneFile(Engine& e, const std::string& file, int sceneHandle) {
 
 LoadResult loadTemplateFile(Engine& e, const std::string& file) {
     return readFile(e, file, 0, true, true, true);
+}
+
+namespace {
+
+// True for the component types that only describe how an object looks.
+bool isVisual(const std::string& type) {
+    static const TypeInfo* renderer = reflect::find("Renderer");
+    const TypeInfo* t = reflect::find(type);
+    if (!t) return false;
+    return (renderer && t->isA(renderer)) || type == "Terrain" || type == "TextMesh";
+}
+
+// The object without its behaviour: visual components kept, template instances dropped.
+std::optional<json> visualsOf(const json& o) {
+    if (!o.is_object() || o.contains("template")) return std::nullopt;
+    json out = o;
+    json comps = json::array();
+    if (auto it = o.find("components"); it != o.end() && it->is_array())
+        for (const json& c : *it)
+            if (c.is_object() && c.contains("type") && c["type"].is_string() &&
+                isVisual(c["type"].get<std::string>()))
+                comps.push_back(c);
+    out["components"] = std::move(comps);
+    json children = json::array();
+    if (auto it = o.find("children"); it != o.end() && it->is_array())
+        for (const json& c : *it)
+            if (auto v = visualsOf(c)) children.push_back(std::move(*v));
+    out["children"] = std::move(children);
+    return out;
+}
+
+}  // namespace
+
+LoadResult loadSceneVisuals(Engine& e, const std::string& file, int sceneHandle) {
+    json j;
+    std::string err;
+    if (!readJsonFile(file, j, err)) {
+        LoadResult r;
+        r.errors.push_back(err);
+        return r;
+    }
+    json kept = {{"objects", json::array()}};
+    if (j.is_object() && j.contains("objects") && j["objects"].is_array())
+        for (const json& o : j["objects"])
+            if (auto v = visualsOf(o)) kept["objects"].push_back(std::move(*v));
+    return readParsed(e, file, kept, sceneHandle, false, true, false);
 }
 
 LoadResult validateFile(Engine& e, const std::string& file) {

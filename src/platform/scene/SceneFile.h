@@ -43,6 +43,11 @@ struct LoadResult {
 LoadResult loadSceneFile(Engine& e, const std::string& file, int sceneHandle);
 /// Reads a template file into asset objects (no hooks); the result has one root.
 LoadResult loadTemplateFile(Engine& e, const std::string& file);
+/// Reads only the look of a scene file into the scene `sceneHandle`: its objects with their transforms
+/// and their drawn parts (renderers, terrains, text meshes); every other component, and every object
+/// that is an instance of a template, is left out, so nothing of the scene's behaviour runs (no
+/// scripts, colliders, cameras or sounds). Errors as for loadSceneFile.
+LoadResult loadSceneVisuals(Engine& e, const std::string& file, int sceneHandle);
 /// Checks a scene or template file without keeping anything (used by the validator).
 LoadResult validateFile(Engine& e, const std::string& file);
 

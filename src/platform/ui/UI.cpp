@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
@@ -323,19 +324,49 @@ void UISystem::setFocus(InputField* field) {
 
 // ---- draw list ----
 
+bool UISystem::isHeld(const Selectable& s) const {
+    for (const auto& p : pointers_)
+        if (p->clickTarget == s.id() && !p->dragHandler) return true;
+    return false;
+}
+
 std::vector<UiDrawItem> UISystem::collectDrawItems() {
     rebuildLayouts();
     std::vector<UiDrawItem> items;
     for (Canvas* c : rootCanvases()) {
         std::vector<Node> nodes = collectNodes(*c);
-        std::unordered_map<uint64_t, Color> tints;
+        struct WidgetState {
+            Color tint;
+            UiWidgetRole role = UiWidgetRole::None;
+            bool pressed = false, interactable = true;
+        };
+        std::unordered_map<uint64_t, WidgetState> tints;
         for (const Node& n : nodes) {
             for (Selectable* s : n.object->GetComponents<Selectable>()) {
-                if (!s->enabled() || !s->targetGraphic) continue;
-                bool on = s->interactable && n.group.interactable;
-                Color t = on ? s->colors.normalColor : s->colors.disabledColor;
+                if (!s->enabled()) continue;
+                if (!s->targetGraphic) {
+                    // A button without a target graphic tints nothing, but its own image is still its
+                    // face: it gets the button look, darkened only while held.
+                    auto* image = dynamic_cast<Button*>(s) ? n.object->GetComponent<Image>() : nullptr;
+                    if (!image) continue;
+                    WidgetState w;
+                    w.role = UiWidgetRole::Button;
+                    w.interactable = s->interactable && n.group.interactable;
+                    w.pressed = w.interactable && isHeld(*s);
+                    w.tint = w.pressed ? s->colors.pressedColor : Color{1, 1, 1, 1};
+                    tints.try_emplace(key(image->id()), w);
+                    continue;
+                }
+                WidgetState w;
+                w.interactable = s->interactable && n.group.interactable;
+                w.pressed = w.interactable && isHeld(*s);
+                Color t = !w.interactable ? s->colors.disabledColor
+                          : w.pressed     ? s->colors.pressedColor
+                                          : s->colors.normalColor;
                 float m = s->colors.colorMultiplier;
-                tints[key(s->targetGraphic.id())] = Color{t.r * m, t.g * m, t.b * m, t.a * m};
+                w.tint = Color{t.r * m, t.g * m, t.b * m, t.a * m};
+                if (dynamic_cast<Button*>(s)) w.role = UiWidgetRole::Button;
+                tints.insert_or_assign(key(s->targetGraphic.id()), w);
             }
         }
         for (const Node& n : nodes) {
@@ -349,8 +380,12 @@ std::vector<UiDrawItem> UISystem::collectDrawItems() {
                 item.clipRect = n.clip;
                 item.sortingOrder = c->sortingOrder;
                 item.color = g->color;
-                if (auto t = tints.find(key(g->id())); t != tints.end())
-                    item.color = MultiplyColors(item.color, t->second);
+                if (auto t = tints.find(key(g->id())); t != tints.end()) {
+                    item.color = MultiplyColors(item.color, t->second.tint);
+                    item.role = t->second.role;
+                    item.pressed = t->second.pressed;
+                    item.interactable = t->second.interactable;
+                }
                 item.color.a *= n.group.alpha;
                 if (!(item.color.a > 0.0f)) continue;
                 if (auto* text = dynamic_cast<Text*>(g)) {
@@ -359,6 +394,7 @@ std::vector<UiDrawItem> UISystem::collectDrawItems() {
                     item.text = text->text;
                     item.fontSize = static_cast<float>(text->fontSize) * std::abs(n.frame.scale.y);
                     item.alignment = text->alignment;
+                    item.font = text->font;
                 } else if (auto* image = dynamic_cast<Image*>(g)) {
                     item.kind = UiDrawKind::Image;
                     item.sprite = image->sprite.path;

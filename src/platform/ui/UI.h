@@ -33,8 +33,15 @@ namespace hp {
 
 class Canvas;
 class InputField;
+class Selectable;
 
 enum class UiDrawKind { Image, Text };
+
+/// What an image is to the widget that drives it, so a renderer can give pressable widgets one look.
+enum class UiWidgetRole {
+    None,    ///< a plain graphic
+    Button,  ///< the target graphic of a Button
+};
 
 /// One visible graphic, ready for a renderer that knows no widget classes.
 struct UiDrawItem {
@@ -45,6 +52,9 @@ struct UiDrawItem {
     Rect clipRect;         ///< screen pixels
     Color color;           ///< graphic colour x widget tint; alpha also x CanvasGroup alphas
     int sortingOrder = 0;  ///< of the root canvas
+    UiWidgetRole role = UiWidgetRole::None;
+    bool pressed = false;      ///< a pointer holds the widget down (role Button)
+    bool interactable = true;  ///< the widget accepts input now (role Button)
     // Image
     std::string sprite;  ///< sprite path; empty = plain rectangle
     ImageType imageType = ImageType::Simple;
@@ -56,6 +66,7 @@ struct UiDrawItem {
     std::string text;
     float fontSize = 0.0f;  ///< screen pixels per em
     TextAnchor alignment = TextAnchor::UpperLeft;
+    std::string font;  ///< the label's font name; empty = default
 };
 
 /// What a click at a screen position did.
@@ -111,6 +122,8 @@ private:
     std::vector<Node> collectNodes(Canvas& canvas);
     Pointer* findPointer(int id);
     void dispatchInput();
+    /// A pointer pressed on `s` and has neither been released nor started a drag.
+    bool isHeld(const Selectable& s) const;
 
     Engine& engine_;
     std::vector<ObjectId> canvases_;
@@ -128,6 +141,9 @@ public:
     /// A full pointer press and release at a screen position, now (between frames or inside one).
     static UiClickResult clickAt(const Vector2& screenPos);
     /// Every visible graphic in draw order (bottom first); graphics with no alpha left are skipped.
+    /// A button's target graphic is tinted by its state: normal, pressed (a pointer pressed on it and
+    /// not yet released or dragged away) or disabled, and carries role Button; a button without a
+    /// target graphic gives that role to the Image on its own object, tinted only while pressed.
     static std::vector<UiDrawItem> collectDrawItems();
     /// Runs the layout of every root canvas now.
     static void rebuildLayouts();

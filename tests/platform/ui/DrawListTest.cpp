@@ -84,3 +84,51 @@ TEST_F(UiDrawListTest, ItemsComeInDrawOrderWithScaledRectanglesAndWidgetState) {
 
 }  // namespace
 }  // namespace hp
+
+namespace hp {
+namespace {
+
+// A button's face tells the renderer what it is and its state: held down while a pointer presses it
+// (not after release), and not interactable when refused. A button without a target graphic lends the
+// role to its own image, darkened only while held.
+TEST_F(UiDrawListTest, ButtonFacesCarryTheirRoleAndState) {
+    Canvas& canvas = makeCanvas();
+    Button& play = button("Play", canvas, Rect(100, 100, 200, 60));
+    GameObject& plainObject = element("Plain", canvas, Rect(100, 300, 200, 60));
+    plainObject.AddComponent<Image>();
+    Button& plain = plainObject.AddComponent<Button>();
+    auto state = [&](const Button& b) {
+        for (const UiDrawItem& i : UI::collectDrawItems())
+            if (i.object == b.gameObject().id()) return i;
+        ADD_FAILURE() << b.name() << " not drawn";
+        return UiDrawItem{};
+    };
+    UISystem& ui = *UISystem::current();
+
+    EXPECT_EQ(state(play).role, UiWidgetRole::Button);
+    EXPECT_EQ(state(plain).role, UiWidgetRole::Button);
+    EXPECT_FALSE(state(play).pressed);
+    EXPECT_TRUE(state(play).interactable);
+
+    ui.pointerDown(-1, {150, 130});
+    EXPECT_TRUE(state(play).pressed);
+    EXPECT_FALSE(state(plain).pressed);
+    EXPECT_LT(state(play).color.r, 1.0f) << "tinted with the pressed colour";
+    ui.pointerUp(-1, {150, 130});
+    EXPECT_FALSE(state(play).pressed);
+
+    ui.pointerDown(-1, {150, 330});
+    EXPECT_TRUE(state(plain).pressed);
+    EXPECT_LT(state(plain).color.r, 1.0f) << "a held button without target graphic darkens too";
+    ui.pointerUp(-1, {150, 330});
+    EXPECT_FLOAT_EQ(state(plain).color.r, 1.0f) << "and only while held";
+
+    play.interactable = false;
+    ui.pointerDown(-1, {150, 130});
+    EXPECT_FALSE(state(play).pressed) << "a refused button is never drawn held";
+    EXPECT_FALSE(state(play).interactable);
+    ui.pointerUp(-1, {150, 130});
+}
+
+}  // namespace
+}  // namespace hp
