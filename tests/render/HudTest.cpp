@@ -177,5 +177,22 @@ TEST_F(HudTest, TheLossPanelSaysWhetherTheTeacherCaughtYouOrTimeRanOut) {
     EXPECT_GT(differing, 50);
 }
 
+TEST_F(HudTest, NoHudIsDrawnBeforeTheOpeningCutscene) {
+    script("load School\nframes 3\nclick @LevelSelection:/Canvas/Scroll/Mode1/Level0");
+    // Frame by frame over the gameplay scene's first second (the activity starts after half a
+    // second, with its cutscene): the pause button's white face (top-left) never shows.
+    int checked = 0;
+    for (int f = 0; f < 200 && checked < 60; ++f) {
+        frames(1);
+        if (!GameManager::instance) continue;
+        ImageData shot = window().capture();
+        Color c = pixel(shot, 30.0f, 690.0f);
+        EXPECT_LT(c.r + c.g + c.b, 2.5f) << "HUD drawn at frame " << checked;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 60);
+    script("expect active @GamePlay:/Canvas/CutsceneSkip true");
+}
+
 }  // namespace
 }  // namespace hp
