@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UI.h"
 #include "render/RenderFixture.h"
+#include "session/FloorMap.h"
 #include "session/GameManager.h"
 
 namespace hp {
@@ -142,6 +143,13 @@ TEST_F(HudTest, ObjectivePanelLeavesTheFrameAfterItsTimeAndTheButtonsToggleThePa
         script(std::string("click @GamePlay:/Canvas/") + t.button + "\nadvance 0.5");
         EXPECT_FALSE(rectOf(t.panel).Overlaps(screen));
     }
+    // A hint left open gives way to the win panel.
+    script(
+        "click @GamePlay:/Canvas/Controls/HintBtn\nadvance 0.5\ncall GameManager.ActivityComplete()\nadvance "
+        "1.5\n"
+        "expect active @GamePlay:/Canvas/WinPanel true");
+    window().capture();
+    EXPECT_FALSE(rectOf("HintPanel").Overlaps(screen));
     // The hint is the activity's own.
     EXPECT_NE(hud("HintPanel/HintText").GetComponent<Text>()->text.find("staff room"), std::string::npos);
 }
@@ -192,6 +200,46 @@ TEST_F(HudTest, NoHudIsDrawnBeforeTheOpeningCutscene) {
     }
     EXPECT_EQ(checked, 60);
     script("expect active @GamePlay:/Canvas/CutsceneSkip true");
+}
+
+TEST_F(HudTest, TheTopRightMapShowsTheRoomsTheStudentAndTheTeacher) {
+    script(kIntoActivity0);
+    auto* map = FindObjectOfType<FloorMap>();
+    ASSERT_NE(map, nullptr);
+    GameManager* gm = GameManager::instance.get();
+    ASSERT_TRUE(gm && gm->Player && gm->Teacher);
+    frames(2);
+    ImageData shot = window().capture();
+    keep(shot, "hud-map.png");
+    EXPECT_EQ(map->roomCount(), 7) << "the school's seven rooms";
+    Rect box = rectOf("MiniMap");
+    // At 1280x720 one canvas unit is one pixel.
+    auto onMap = [&](const Vector3& world) { return box.min() + map->toMap(world); };
+    Vector2 student = onMap(gm->Player->transform().position());
+    Vector2 teacher = onMap(gm->Teacher->transform().position());
+    EXPECT_TRUE(box.Contains(student) && box.Contains(teacher));
+    Color s = pixel(shot, student.x, student.y), t = pixel(shot, teacher.x, teacher.y);
+    EXPECT_GT(s.b, s.r + 0.4f) << "blue student dot";
+    EXPECT_GT(t.r, t.b + 0.5f) << "red teacher dot";
+    // The student walks into another room: the dot follows.
+    Vector3 elsewhere = gm->Player->transform().position() + Vector3(12.0f, 0.0f, 0.0f);
+    gm->Player->transform().setPosition(elsewhere);
+    frames(1);
+    ImageData moved = window().capture();
+    Vector2 now = onMap(elsewhere);
+    EXPECT_GT(now.x - student.x, 20.0f);
+    Color n = pixel(moved, now.x, now.y), old = pixel(moved, student.x, student.y);
+    EXPECT_GT(n.b, n.r + 0.4f);
+    EXPECT_LT(old.b, old.r + 0.4f);
+}
+
+TEST_F(HudTest, TheActionButtonNamesItsAction) {
+    script(std::string(kIntoActivity0) +
+           "walkto @GamePlay:/Activities/Activity0/Papers 30\nframes 3\nexpect active "
+           "@GamePlay:/Canvas/ActionBtn true\n"
+           "expect @GamePlay:/Canvas/ActionBtn/Label.Text.text \"Take\"");
+    window().capture();
+    EXPECT_TRUE(drawnText("Take"));
 }
 
 }  // namespace
