@@ -9,6 +9,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/app/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/time/Time.h"
@@ -202,15 +203,34 @@ const ThreatPicture& ThreatView::build(double now) {
 void ThreatView::draw(const ViewMatrices& view) {
     build(Engine::tryCurrent() ? static_cast<double>(Time::unscaledTime()) : 0.0);
     if (picture_.triangles.empty() && picture_.lines.empty()) return;
+    if (broken_) return;
     if (!program_) {
-        unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader);
-        unsigned fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-        program_ = glCreateProgram();
-        glAttachShader(program_, vs);
-        glAttachShader(program_, fs);
-        glLinkProgram(program_);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+        try {
+            unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader);
+            unsigned fs = 0;
+            try {
+                fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+            } catch (...) {
+                glDeleteShader(vs);
+                throw;
+            }
+            program_ = glCreateProgram();
+            glAttachShader(program_, vs);
+            glAttachShader(program_, fs);
+            glLinkProgram(program_);
+            glDeleteShader(vs);
+            glDeleteShader(fs);
+            int ok = 0;
+            glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+            if (!ok) throw std::runtime_error("threat view shaders do not link");
+        } catch (const std::exception& e) {
+            // The marks over the head and the edge flash still show; only the beams are missing.
+            log::Error("window: the teacher's beams are not drawn: {}", e.what());
+            if (program_) glDeleteProgram(program_);
+            program_ = 0;
+            broken_ = true;
+            return;
+        }
         uViewProj_ = glGetUniformLocation(program_, "uViewProj");
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);

@@ -93,6 +93,7 @@ private:
     double flashStart_ = -1e9;
     unsigned program_ = 0, vao_ = 0, vbo_ = 0;
     int uViewProj_ = -1;
+    bool broken_ = false;  // the shaders failed once: beams are not drawn
 };
 
 /// Draws the picture's labels at their screen points and the edge flash into `list` (ImGui pixels,
