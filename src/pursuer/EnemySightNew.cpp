@@ -96,6 +96,7 @@ Sequence EnemySightNew::StepLoop() {
 void EnemySightNew::FixedUpdate() {
     lastRays_.clear();
     if (!player) return;
+    const states before = state;
     float d = Distance(player->transform().position(), transform().position());
     Vector3 o = transform().position() + Vector3(0.0f, 1.0f, 0.0f) * heightMultiplier;
     Vector3 fwd = transform().forward();
@@ -117,6 +118,9 @@ void EnemySightNew::FixedUpdate() {
         }
     }
     if (Alarm) state = states::Trapped;
+    // Only sight turns the pursuer to a chase or a catch: this is where a hunt begins.
+    auto hunting = [](states s) { return s == states::CHASE || s == states::ATTACK; };
+    if (hunting(state) && !hunting(before)) huntStarted_ = Time::timeAsDouble();
 }
 
 void EnemySightNew::OnTriggerEnter(Collider& other) {
@@ -297,6 +301,7 @@ PerceptionRecord EnemySightNew::perception() const {
             break;
     }
     if (knockedOut_) p.alertness = Alertness::KnockedOut;
+    p.huntingSince = huntStarted_;
     p.position = t.position();
     p.head = t.position() + Vector3(0.0f, 2.4f * std::abs(t.lossyScale().y), 0.0f);
     return p;

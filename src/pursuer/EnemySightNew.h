@@ -94,7 +94,8 @@ private:
     int wayPointInd = 0;
     bool BeldamComming = false;
     hp::Ref<hp::SphereCollider> sphereCollider;
-    // Reports only: what the latest sight step cast and whether Die() ran.
+    // Reports only: what the latest sight step cast, when the latest chase began, whether Die() ran.
     std::vector<hp::SightRayRecord> lastRays_;
     bool knockedOut_ = false;
+    double huntStarted_ = -1e9;
 };

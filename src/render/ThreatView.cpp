@@ -135,21 +135,17 @@ ThreatView::~ThreatView() {
 
 const ThreatPicture& ThreatView::build(double now) {
     picture_ = ThreatPicture{};
-    std::map<uint64_t, Alertness> seen;
-    if (!Engine::tryCurrent()) {
-        seen_.clear();
-        return picture_;
-    }
+    if (!Engine::tryCurrent()) return picture_;
     for (Perceiver* p : FindObjectsOfType<Perceiver>()) {
         if (!p->enabled() || p->gameObject().isAsset()) continue;
         PerceptionRecord r = p->perception();
         ObjectId id = p->gameObject().id();
-        uint64_t key = (static_cast<uint64_t>(id.index) << 32) | id.generation;
-        seen[key] = r.alertness;
-        auto before = seen_.find(key);
-        if (r.alertness == Alertness::Hunting && before != seen_.end() &&
-            before->second != Alertness::Hunting)
-            flashStart_ = now;
+        if (r.alertness == Alertness::Hunting) {
+            double since = now - r.huntingSince;
+            if (since >= 0.0 && since < kFlashSeconds)
+                picture_.edgeFlash =
+                    std::max(picture_.edgeFlash, static_cast<float>(1.0 - since / kFlashSeconds));
+        }
 
         ThreatFigure fig;
         fig.object = id;
@@ -193,15 +189,11 @@ const ThreatPicture& ThreatView::build(double now) {
         }
         picture_.figures.push_back(std::move(fig));
     }
-    seen_ = std::move(seen);
-    double since = now - flashStart_;
-    if (since >= 0.0 && since < kFlashSeconds)
-        picture_.edgeFlash = static_cast<float>(1.0 - since / kFlashSeconds);
     return picture_;
 }
 
 void ThreatView::draw(const ViewMatrices& view) {
-    build(Engine::tryCurrent() ? static_cast<double>(Time::unscaledTime()) : 0.0);
+    build(Engine::tryCurrent() ? Time::timeAsDouble() : 0.0);
     if (picture_.triangles.empty() && picture_.lines.empty()) return;
     if (broken_) return;
     if (!program_) {
@@ -279,15 +271,15 @@ void drawThreatMarks(ImDrawList& list, const ThreatPicture& picture, const ViewM
                      int height) {
     auto h = static_cast<float>(height), w = static_cast<float>(width);
     ImFont* font = ImGui::GetFont();
-    constexpr float kSize = 44.0f;
+    constexpr float kSize = 56.0f;
     for (const ThreatLabel& l : picture.labels) {
         auto p = view.toScreen(l.at, width, height);
         if (!p) continue;
         ImVec2 size = font->CalcTextSizeA(kSize, FLT_MAX, 0.0f, l.text.c_str());
         ImVec2 at(p->x - size.x * 0.5f, h - p->y - size.y);
         // A dark outline keeps the mark readable on any floor or wall.
-        for (int dx = -2; dx <= 2; dx += 2)
-            for (int dy = -2; dy <= 2; dy += 2)
+        for (int dx = -3; dx <= 3; dx += 3)
+            for (int dy = -3; dy <= 3; dy += 3)
                 if (dx || dy)
                     list.AddText(font, kSize, ImVec2(at.x + dx, at.y + dy), IM_COL32(0, 0, 0, 220),
                                  l.text.c_str());

@@ -9,14 +9,13 @@
 //   Calm        pale green beams, no mark        Alarmed     violet beams, "ALARM", alarm spot ringed
 //   Searching   yellow beams, "?", spot ringed   Stunned     cyan beams, "ZAP"
 //   Hunting     red beams, "!"                   KnockedOut  no beams, no ring, grey "KO"
-// When a perceiver turns to Hunting the picture asks for a short red flash at the screen's edges
-// (edgeFlash falls from 1 to 0 over kFlashSeconds of real time).
+// For kFlashSeconds of game time after a perceiver's hunt began the picture asks for a red flash at
+// the screen's edges (edgeFlash falls from 1 to 0), however often it is drawn.
 //
 // build() needs no OpenGL; draw() needs the current OpenGL 3.3 context the SceneRenderer draws in;
 // drawMarks() needs an ImGui frame in progress.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -77,20 +76,18 @@ public:
     ThreatView(const ThreatView&) = delete;
     ThreatView& operator=(const ThreatView&) = delete;
 
-    /// Rebuilds the picture from every active perceiver's latest record. `now` is real seconds (it
-    /// times the edge flash).
+    /// Rebuilds the picture from every active perceiver's latest record. `now` is the game time
+    /// (Time::timeAsDouble) that times the edge flash.
     const ThreatPicture& build(double now);
     /// The latest picture.
     const ThreatPicture& picture() const { return picture_; }
 
-    /// Builds the picture (at the engine's real time) and draws its triangles and lines in the 3D
+    /// Builds the picture (at the engine's game time) and draws its triangles and lines in the 3D
     /// view: blended, depth-tested against the scene, writing no depth.
     void draw(const ViewMatrices& view);
 
 private:
     ThreatPicture picture_;
-    std::map<uint64_t, Alertness> seen_;  // alertness at the previous build, per perceiver object
-    double flashStart_ = -1e9;
     unsigned program_ = 0, vao_ = 0, vbo_ = 0;
     int uViewProj_ = -1;
     bool broken_ = false;  // the shaders failed once: beams are not drawn

@@ -40,6 +40,7 @@ struct PerceptionRecord {
     float hearingRadius = 0.0f;        ///< world radius of the hearing volume
     Alertness alertness = Alertness::Calm;
     std::optional<Vector3> spot;  ///< where its attention is (a spot it investigates, an alarm)
+    double huntingSince = -1e9;   ///< game time (Time::timeAsDouble) at which the latest hunt began
     Vector3 position{0.0f};       ///< world position of the perceiver (its feet)
     Vector3 head{0.0f};           ///< world point above the perceiver where a mark reads well
 };
