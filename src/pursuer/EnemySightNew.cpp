@@ -1,5 +1,8 @@
 #include "pursuer/EnemySightNew.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/anim/Animator.h"
 #include "platform/app/Log.h"
 #include "platform/audio/AudioSource.h"
@@ -91,7 +94,9 @@ Sequence EnemySightNew::StepLoop() {
 }
 
 void EnemySightNew::FixedUpdate() {
+    lastRays_.clear();
     if (!player) return;
+    const states before = state;
     float d = Distance(player->transform().position(), transform().position());
     Vector3 o = transform().position() + Vector3(0.0f, 1.0f, 0.0f) * heightMultiplier;
     Vector3 fwd = transform().forward();
@@ -99,13 +104,23 @@ void EnemySightNew::FixedUpdate() {
     const Vector3 dirs[3] = {fwd, Normalized(fwd + right), Normalized(fwd - right)};
     for (const Vector3& dir : dirs) {
         auto hit = Physics::Raycast(o, dir, sightDistance, Physics::DefaultRaycastLayers);
+        SightRayRecord& r = lastRays_.emplace_back();
+        r.origin = o;
+        r.direction = dir;
+        r.reach = r.length = sightDistance;
         if (!hit || !hit->collider) continue;
-        if (hit->collider->CompareTag(player->tag())) {
+        r.blocked = true;
+        r.length = hit->distance;
+        r.seesTarget = hit->collider->CompareTag(player->tag());
+        if (r.seesTarget) {
             state = d <= attackDistance ? states::ATTACK : states::CHASE;
             target = player;
         }
     }
     if (Alarm) state = states::Trapped;
+    // Only sight turns the pursuer to a chase or a catch: this is where a hunt begins.
+    auto hunting = [](states s) { return s == states::CHASE || s == states::ATTACK; };
+    if (hunting(state) && !hunting(before)) huntStarted_ = Time::timeAsDouble();
 }
 
 void EnemySightNew::OnTriggerEnter(Collider& other) {
@@ -230,6 +245,7 @@ void EnemySightNew::freezeBody() {
 }
 
 void EnemySightNew::Die() {
+    knockedOut_ = true;
     StopAllSequences();
     head(&transform(), NewAi ? NewAi->maxSpeed : 0.0f);
     if (anim) anim->SetBool("Attack", false);
@@ -252,6 +268,43 @@ Sequence EnemySightNew::Removal() {
     if (auto* body = gameObject().GetComponentInChildren<SkinnedMeshRenderer>(true)) body->setEnabled(false);
     co_await WaitSeconds(3.0f);
     Destroy(gameObject());
+}
+
+PerceptionRecord EnemySightNew::perception() const {
+    PerceptionRecord p;
+    p.rays = lastRays_;
+    const Transform& t = transform();
+    if (sphereCollider && sphereCollider->enabled()) {
+        Vector3 s = t.lossyScale();
+        p.hearing = true;
+        p.hearingCentre = t.TransformPoint(sphereCollider->center);
+        p.hearingRadius = sphereCollider->radius * std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+    }
+    switch (state) {
+        case states::PATROL:
+            p.alertness = Alertness::Calm;
+            break;
+        case states::INVESTIGATE:
+            p.alertness = Alertness::Searching;
+            p.spot = investigateSpot;
+            break;
+        case states::CHASE:
+        case states::ATTACK:
+            p.alertness = Alertness::Hunting;
+            break;
+        case states::Trapped:
+            p.alertness = Alertness::Alarmed;
+            if (AlarmTarget) p.spot = AlarmTarget->position();
+            break;
+        case states::EShock:
+            p.alertness = Alertness::Stunned;
+            break;
+    }
+    if (knockedOut_) p.alertness = Alertness::KnockedOut;
+    p.huntingSince = huntStarted_;
+    p.position = t.position();
+    p.head = t.position() + Vector3(0.0f, 2.4f * std::abs(t.lossyScale().y), 0.0f);
+    return p;
 }
 
 HP_ENUM(states)

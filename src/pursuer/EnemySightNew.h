@@ -8,6 +8,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/scene/Perception.h"
 
 namespace hp {
 class Animator;
@@ -23,7 +24,7 @@ class Transform;
 
 enum class states : int { PATROL = 0, CHASE = 1, ATTACK = 2, INVESTIGATE = 3, Trapped = 4, EShock = 5 };
 
-class EnemySightNew : public hp::Behaviour {
+class EnemySightNew : public hp::Perceiver {
 public:
     hp::Ref<hp::GameObject> DeathParticle;                      ///< scene reference; not used
     float fieldOfView = 360.0f;                                 ///< degrees; not used by the sight test
@@ -72,6 +73,9 @@ public:
 
     int stepLoops() const { return static_cast<int>(runningSequences()); }
 
+    /// The three sight rays of the latest physics step, the hearing volume and the state, for views.
+    hp::PerceptionRecord perception() const override;
+
 private:
     void StartUp();
     hp::Sequence StepLoop();
@@ -90,4 +94,8 @@ private:
     int wayPointInd = 0;
     bool BeldamComming = false;
     hp::Ref<hp::SphereCollider> sphereCollider;
+    // Reports only: what the latest sight step cast, when the latest chase began, whether Die() ran.
+    std::vector<hp::SightRayRecord> lastRays_;
+    bool knockedOut_ = false;
+    double huntStarted_ = -1e9;
 };

@@ -435,6 +435,8 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    // The teacher's sight and hearing, over everything drawn above (render/ThreatView.h).
+    threat_.draw(view);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

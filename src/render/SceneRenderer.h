@@ -20,6 +20,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "platform/core/Math.h"
+#include "render/ThreatView.h"
 
 namespace hp {
 class Camera;
@@ -88,6 +89,9 @@ public:
 
     Color skyColor{0.58f, 0.72f, 0.86f, 1.0f};
 
+    /// The teacher's sight and hearing as drawn by the latest draw() (render/ThreatView.h).
+    const ThreatPicture& threatPicture() const { return threat_.picture(); }
+
 private:
     struct Mesh;
     struct TerrainMesh;
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<Mesh> box_, plane_, sphere_, cylinder_, hemisphere_;
     std::unordered_map<uint64_t, std::unique_ptr<TerrainMesh>> terrains_;
     int drawn_ = 0;
+    ThreatView threat_;
 };
 
 }  // namespace hp::render

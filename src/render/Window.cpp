@@ -284,6 +284,9 @@ void Window::setKeyMap(std::vector<KeyBinding> bindings, std::function<bool()> s
     impl_->keyMap = std::move(bindings);
     impl_->keyMapShown = std::move(shown);
 }
+const ThreatPicture& Window::threatPicture() const {
+    return impl_->scene->threatPicture();
+}
 int Window::sceneItemsDrawn() const {
     return impl_->scene->drawnCount();
 }
@@ -423,6 +426,7 @@ void Window::render(bool present) {
 
     // 2D: the game's interface below the window's own panels, then overlays on top of everything.
     ImDrawList& back = *ImGui::GetBackgroundDrawList();
+    drawThreatMarks(back, impl_->scene->threatPicture(), lastView_, width_, height_);
     impl_->ui->drawInterface(back, width_, height_);
     if (impl_->touchSeen) {
         ImVec2 c =

@@ -129,6 +129,8 @@ public:
 
     /// The matrices of the latest drawn frame (for tests and tools that locate things on screen).
     const ViewMatrices& lastView() const { return lastView_; }
+    /// The teacher's sight, hearing and marks as drawn in the latest frame.
+    const ThreatPicture& threatPicture() const;
     /// Renderers, terrains, interface items drawn in the latest frame.
     int sceneItemsDrawn() const;
     int interfaceItemsDrawn() const;

@@ -29,6 +29,8 @@ public:
     void Update() override;
 
     float remaining() const { return textCount; }
+    /// True once the time-up failure has been raised.
+    bool expired() const { return setval; }
 
 private:
     float textCount = 10.0f;  // remaining seconds
