@@ -43,7 +43,7 @@ TEST_F(AdvertisementPauseWindowTest, TheCountdownHoldsWhileAFullScreenAdvertisem
         "ads fake\n"
         "ads unity show 3\n"
         "load Splash\n"
-        "set splash.Speed 0\n"
+        "set splash1.Speed 0\n"
         "advance 0.2\n"
         "load School\n"
         "load GamePlay additive\n"

@@ -94,8 +94,8 @@ TEST_F(HudTest, TopLeftButtonsSitAtTheirPlacesInsideTheScreenAtEveryWindowSize) 
             EXPECT_NEAR(r.xMin(), (20.0f + 100.0f * static_cast<float>(i)) * unit, 1.0f);
             EXPECT_NEAR(static_cast<float>(s.h) - r.yMax(), 20.0f * unit, 1.0f);
             EXPECT_NEAR(r.width, 80.0f * unit, 1.0f);
-            // And drawn there: the button's white face.
-            Color c = pixel(shot, r.xMin() + 4.0f, r.yMax() - 4.0f);
+            // And drawn there: the button's white face (sampled inside its rounded corner).
+            Color c = pixel(shot, r.xMin() + 0.2f * r.width, r.yMax() - 0.2f * r.height);
             EXPECT_GT(c.r + c.g + c.b, 2.5f);
         }
         // The house's second countdown sits under the level timer, not on it; the whistle button at
