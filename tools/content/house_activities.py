@@ -15,7 +15,10 @@ start cutscene; the cutscene's end (the activity's Intro object) types the objec
 mission clock. Steps are built from the generic trigger components; later steps are authored hidden and
 shown by the step before. A win always ends through Activity.ActivityComplete (OnComplete calls
 GameManager.ActivityComplete); a loss is the teacher's catch or the level timer. Trigger volumes sit on
-"Ignore Raycast" so they never block the teacher's sight. See content/scenes/House.md.
+"Ignore Raycast" so they never block the teacher's sight. The activities also drive the play HUD: OnInit
+puts the activity's hint (HINTS) in the hint panel and lifts the curtain, each task volume labels the
+action button, the guide arrow follows the steps, and a hazard names itself in the loss panel.
+See content/scenes/House.md.
 Run from the repository root: python3 tools/content/house_activities.py
 """
 import json
@@ -46,6 +49,12 @@ SAY = lambda text: call("dm", "ShowObjectives", text, "DialogueManager")
 SHOW = lambda oid: call(oid, "SetActive", True)
 HIDE = lambda oid: call(oid, "SetActive", False)
 def ACT(a, op="ActivityComplete", arg=None): return call(f"act{a}", op, arg, "Activity")
+# Points the arrow over the player's head at the next place to go.
+GUIDE = lambda oid: call("guideArrow", "Target", {"ref": oid}, "ArrowController")
+# Sets an on-screen label: the action button's ("actionLabel") or the hint panel's ("hintText").
+TEXT = lambda oid, text: call(oid, "text", text, "Text")
+# Names a hazard in the loss panel; runs before the hazard defeats the player.
+LOSS = lambda text: call("lossReason", "hazard", text, "LossReason")
 
 def prop(name, pos, size, color, shape="Box"):
     return {"name": name, "position": R(pos), "components": [
@@ -60,8 +69,10 @@ def volume(oid, name, pos, size, comps, active=True, children=None):
     if children: o["children"] = children
     return o
 
-def task(oid, name, pos, size, click, enter=(), exit=(), active=True, children=None):
-    return volume(oid, name, pos, size, [{"type": "TaskTriggers", "OnTriggerEvent": list(enter),
+def task(oid, name, pos, size, click, *, action, enter=(), exit=(), active=True, children=None):
+    """A place where the action button arms, labelled `action`; pressing it runs `click`."""
+    return volume(oid, name, pos, size, [{"type": "TaskTriggers",
+                                           "OnTriggerEvent": [TEXT("actionLabel", action), *enter],
                                            "OnExitEvent": list(exit), "OnClickEvent": list(click)}],
                   active, children)
 
@@ -92,17 +103,37 @@ CUTSCENE_NAME = {14: "Level11StartTimeLine", 16: "Level12StartTimeLine", 18: "Le
 
 ACTS = {}
 
-def activity(a, objective, start, steps, route, time, camera, on_intro_end=(), on_failed=()):
-    ACTS[a] = dict(objective=objective, start=start, steps=steps, route=route, time=time,
+def activity(a, objective, start, first, steps, route, time, camera, on_intro_end=(), on_failed=()):
+    """`first`: the id of the first place to go (the guide arrow points there from the start)."""
+    ACTS[a] = dict(objective=objective, start=start, first=first, steps=steps, route=route, time=time,
                    camera=camera, on_intro_end=list(on_intro_end), on_failed=list(on_failed))
+
+# The hint panel's advice for each activity: how to get past the teacher, not what to do.
+HINTS = {
+    10: "The teacher sees only along its three beams: slip past between them, and keep a wall between you "
+        "when you can.",
+    11: "Wait behind a wall until the teacher's beams turn away from the desk, then grab the card and go.",
+    12: "The countdown under the timer is the alarm clock. Switch the clock off first, then leave quietly.",
+    13: "Rewire the fuse box first. The TV sends the teacher straight to the lamp, so keep well clear of its "
+        "path.",
+    14: "The whistle sends the teacher to the bathroom. Blow it only once you are well away from the door.",
+    15: "The wet floor by the counter is a trap for you too: go round it to reach the keys.",
+    16: "Feeding takes 3 seconds. Do it while the teacher is at the far side of the house.",
+    17: "Pick up the stamp in the bedroom desk first, then go back to the slip on the kitchen table.",
+    18: "Turn on the sprinkler tap first and the teacher runs out to it. Grab your phone before it comes back.",
+    19: "The teacher comes home after 45 seconds. Hang the balloons first, then fetch the cake, and keep out of "
+        "the beams.",
+}
 
 # ---------------------------------------------------------------- 10: midnight snack (kitchen)
 activity(10,
     "Sneak the cookie jar off the kitchen counter and hide it under your bed.",
-    ((0, 0, 0), [0, 0, 0]),
+    ((0, 0, 0), [0, 0, 0]), "h10_jar",
     [
         task("h10_jar", "CookieJar", (-10.0, 1, -6.0), (1.8, 2, 1.8),
-             click=[HIDE("h10_jar"), SHOW("h10_bed"), SAY("Got the cookies! Now hide the jar under your bed.")],
+             action="Take",
+             click=[HIDE("h10_jar"), SHOW("h10_bed"), SAY("Got the cookies! Now hide the jar under your bed."),
+                    GUIDE("h10_bed")],
              children=[prop("Jar", (-1.35, 0.05, 0), (0.35, 0.4, 0.35), YELLOW, "Cylinder")]),
         trig("h10_bed", "UnderTheBed", (-9.2, 1, 4.8), (1.6, 2, 1.4), [ACT(10)], active=False,
              children=[prop("Marker", (0, -0.98, 0), (1.0, 1, 1.0), GREEN, "Plane")]),
@@ -114,14 +145,15 @@ activity(10,
 # ---------------------------------------------------------------- 11: hide the report card
 activity(11,
     "Take your report card from the teacher's desk and hide it behind the living-room bookcase.",
-    ((0, 0, 0), [0, 0, 0]),
+    ((0, 0, 0), [0, 0, 0]), "h11_card",
     [
         task("h11_card", "ReportCard", (4.2, 1, 7.2), (1.6, 2, 1.2),
+             action="Take",
              click=[HIDE("h11_card"), SHOW("h11_bookcase"),
-                    SAY("Got it! Now hide it behind the bookcase in the living room.")],
+                    SAY("Got it! Now hide it behind the bookcase in the living room."), GUIDE("h11_bookcase")],
              children=[prop("Card", (0, -0.15, 1.2), (0.3, 0.02, 0.4), WHITE)]),
         task("h11_bookcase", "BehindTheBookcase", (10.5, 1, -5.0), (1.4, 2, 2.0),
-             click=[ACT(11)], active=False,
+             action="Hide", click=[ACT(11)], active=False,
              children=[prop("Marker", (0, -0.98, 0), (1.0, 1, 1.0), GREEN, "Plane")]),
     ],
     [("Start", (-9, 0, -3), [0, 90, 0]), ("East", (-3, 0, -3)), ("SouthEast", (-3, 0, -7.5)),
@@ -131,14 +163,15 @@ activity(11,
 # ---------------------------------------------------------------- 12: silence the alarm clock
 activity(12,
     "The teacher's alarm clock rings in 30 s! Switch it off, then slip back into the hallway.",
-    ((-9, 0, 0), [0, 90, 0]),
+    ((-9, 0, 0), [0, 90, 0]), "h12_clock",
     [
         delay("h12_ring", "AlarmClockRing",
               [T("SetAlarm", {"ref": "h12_clockSpot"}), SAY("Too late! The alarm woke the teacher!")]),
         point("h12_clockSpot", "ClockSpot", (6.0, 0, 6.0)),
         task("h12_clock", "AlarmClock", (6.2, 1, 7.0), (1.2, 2, 1.6),
+             action="Switch off",
              click=[HIDE("h12_ring"), HIDE("houseCountdown"), HIDE("h12_clock"), SHOW("h12_exit"),
-                    SAY("Phew, silence. Now sneak back out to the hallway.")],
+                    SAY("Phew, silence. Now sneak back out to the hallway."), GUIDE("h12_exit")],
              children=[prop("Clock", (0.4, -0.4, 0.6), (0.3, 0.3, 0.2), RED)]),
         trig("h12_exit", "BackInTheHallway", (-9, 1, 0), (2, 2, 2.3), [ACT(12)], active=False,
              children=[prop("Marker", (0, -0.98, 0), (1.0, 1, 1.0), GREEN, "Plane")]),
@@ -151,13 +184,15 @@ activity(12,
 # ---------------------------------------------------------------- 13: the shocking lamp
 activity(13,
     "Rewire the lamp at the hallway fuse box, then switch on the TV to lure the teacher to it.",
-    ((0, 0, 0), [0, -90, 0]),
+    ((0, 0, 0), [0, -90, 0]), "h13_fuse",
     [
         task("h13_fuse", "FuseBox", (-10.8, 1, 0), (1.6, 2, 2.2),
+             action="Rewire",
              click=[HIDE("h13_fuse"), SHOW("h13_trap"), SHOW("h13_remote"),
-                    SAY("Lamp rewired. Now switch on the TV with the remote behind the sofa.")],
+                    SAY("Lamp rewired. Now switch on the TV with the remote behind the sofa."), GUIDE("h13_remote")],
              children=[prop("Box", (-1.0, 0.4, 0), (0.1, 0.6, 0.5), [0.5, 0.5, 0.55, 1])]),
         task("h13_remote", "TvRemote", (6.5, 1, -3.0), (1.4, 2, 1.2),
+             action="TV on",
              click=[T("SetAlarm", {"ref": "h13_trap"}), SAY("The TV is blaring. Here comes the teacher...")],
              active=False, children=[prop("Remote", (0, -0.6, 0), (0.1, 0.05, 0.3), [0.1, 0.1, 0.1, 1])]),
         # Only the teacher sets it off: in this scene it is the one untagged body that walks about.
@@ -172,12 +207,15 @@ activity(13,
 # ---------------------------------------------------------------- 14: bucket over the door
 activity(14,
     "Put the shed's water bucket on the bathroom door, get clear, then blow the whistle.",
-    ((0, 0, 0), [0, 180, 0]),
+    ((0, 0, 0), [0, 180, 0]), "h14_bucket",
     [
         task("h14_bucket", "Bucket", (8.5, 1, -14.3), (1.6, 2, 1.2),
-             click=[HIDE("h14_bucket"), SHOW("h14_door"), SAY("Now balance the bucket on the bathroom door.")],
+             action="Take",
+             click=[HIDE("h14_bucket"), SHOW("h14_door"), SAY("Now balance the bucket on the bathroom door."),
+                    GUIDE("h14_door")],
              children=[prop("Bucket", (0, -0.75, -0.2), (0.4, 0.5, 0.4), [0.3, 0.4, 0.9, 1], "Cylinder")]),
         task("h14_door", "BathroomDoor", (0, 1, 0.2), (1.4, 2, 1.4),
+             action="Place",
              click=[HIDE("h14_door"), SHOW("h14_bucketOnDoor"), SHOW("h14_trap"),
                     call("h14_whistle", "AssignEvents", comp="ButtonEventsAssign"),
                     SAY("Trap set! Get well away from the door, then press the whistle button.")],
@@ -205,16 +243,20 @@ activity(14,
 # ---------------------------------------------------------------- 15: keys in the pond (hazard)
 activity(15,
     "Drop the car keys from the kitchen table in the garden pond. Mind the wet floor by the counter!",
-    ((0, 0, 0), [0, 180, 0]),
+    ((0, 0, 0), [0, 180, 0]), "h15_keys",
     [
         trig("h15_wet", "WetFloor", (-10.1, 1, -5.5), (1.4, 2, 5.0),
-             [call("damage", "playerDie", comp="PlayerDamage"), ACT(15, "ActivityFailed")],
+             [LOSS("You slipped on the wet floor!"), call("damage", "playerDie", comp="PlayerDamage"),
+              ACT(15, "ActivityFailed")],
              children=[prop("Puddle", (0, -0.98, 0), (1.4, 1, 5.0), [0.6, 0.85, 1, 1], "Plane")]),
         task("h15_keys", "CarKeys", (-7.5, 1, -4.3), (1.4, 2, 1.0),
-             click=[HIDE("h15_keys"), SHOW("h15_pond"), SAY("Got the keys. Now drop them in the garden pond.")],
+             action="Take",
+             click=[HIDE("h15_keys"), SHOW("h15_pond"), SAY("Got the keys. Now drop them in the garden pond."),
+                    GUIDE("h15_pond")],
              children=[prop("Keys", (0, -0.18, -0.9), (0.15, 0.03, 0.1), YELLOW)]),
         task("h15_pond", "Pond", (-2.5, 1, -15.0), (2.0, 2, 2.0),
-             click=[HIDE("h15_pond"), SAY("Plop! The keys are gone."), ACT(15, arg=1.0)], active=False,
+             action="Drop", click=[HIDE("h15_pond"), SAY("Plop! The keys are gone."), ACT(15, arg=1.0)],
+             active=False,
              children=[prop("Water", (0, -0.98, 0), (2.4, 1, 2.4), [0.2, 0.4, 0.9, 1], "Plane")]),
     ],
     [("Start", (5, 0, 3.5), [0, 90, 0]), ("East", (10, 0, 3.5)), ("NorthEast", (10, 0, 4.8)),
@@ -225,12 +267,15 @@ activity(15,
 # ---------------------------------------------------------------- 16: feed the goldfish
 activity(16,
     "Take the fish food from beside the fridge and feed the goldfish in the living room.",
-    ((0, 0, 0), [0, 180, 0]),
+    ((0, 0, 0), [0, 180, 0]), "h16_food",
     [
         task("h16_food", "FishFood", (-10.2, 1, -2.2), (1.2, 2, 1.0),
-             click=[HIDE("h16_food"), SHOW("h16_tank"), SAY("Now feed the goldfish in the living room.")],
+             action="Take",
+             click=[HIDE("h16_food"), SHOW("h16_tank"), SAY("Now feed the goldfish in the living room."),
+                    GUIDE("h16_tank")],
              children=[prop("Tin", (-0.55, -0.1, 0), (0.2, 0.25, 0.2), [0.9, 0.5, 0.1, 1], "Cylinder")]),
         task("h16_tank", "FishTank", (10.4, 1, -2.3), (1.4, 2, 1.4),
+             action="Feed",
              click=[call("h16_eat", "TriggerEvent", 3.0, "DelayTriggerEvent"),
                     SAY("The fish are eating... wait until they have finished.")], active=False,
              children=[prop("Tank", (1.0, -0.1, 0), (0.6, 0.6, 1.0), [0.4, 0.7, 1, 1])]),
@@ -243,7 +288,7 @@ activity(16,
 # ---------------------------------------------------------------- 17: stamp the permission slip
 activity(17,
     "Stamp your trip permission slip on the kitchen table. The stamp is in the bedroom desk.",
-    ((0, 0, 0), [0, 90, 0]),
+    ((0, 0, 0), [0, 90, 0]), "h17_stamp",
     [
         trig("h17_slip", "PermissionSlip", (-7.5, 1, -4.3), (1.4, 2, 1.0),
              [SAY("The permission slip. It still needs the teacher's stamp.")],
@@ -251,16 +296,18 @@ activity(17,
              children=[prop("Slip", (0, -0.18, -0.9), (0.3, 0.02, 0.4), WHITE)]),
         {"id": "h17_ready", "name": "StampReady", "components": [
             {"type": "ConditionalTriggerEvents", "OnTriggerEvent": [
+                TEXT("actionLabel", "Stamp"),
                 SAY("You have the stamp. Press the action button to stamp the slip!"),
                 call("h17_press", "AssignEvents", comp="ButtonEventsAssign")]}]},
         {"id": "h17_press", "name": "StampPress", "components": [
             {"type": "ButtonEventsAssign", "Button": {"ref": "actionBtn", "component": "Button"},
              "OnButtonClick": [SAY("Stamped. The school trip is on!"), ACT(17)]}]},
         task("h17_stamp", "Stamp", (4.2, 1, 7.2), (1.6, 2, 1.2),
+             action="Take",
              click=[HIDE("h17_stamp"),
                     call("h17_slip", "AddOnEnterConditionalEvent",
                          {"ref": "h17_ready", "component": "ConditionalTriggerEvents"}, "TriggerEvents"),
-                    SAY("Got the stamp! Back to the kitchen table.")],
+                    SAY("Got the stamp! Back to the kitchen table."), GUIDE("h17_slip")],
              children=[prop("StampProp", (0, -0.15, 1.2), (0.15, 0.15, 0.15), RED)]),
     ],
     [("Start", (-4, 0, -13), [0, -90, 0]), ("West", (4, 0, -13)), ("SouthWest", (4, 0, -17)),
@@ -270,14 +317,16 @@ activity(17,
 # ---------------------------------------------------------------- 18: get your phone back (decoy)
 activity(18,
     "Lure the teacher out with the sprinkler by the patio door, then grab your phone from your desk.",
-    ((3, 0, -3), [0, 90, 0]),
+    ((3, 0, -3), [0, 90, 0]), "h18_tap",
     [
         point("h18_sprinkler", "Sprinkler", (-2, 0, -14)),
         task("h18_tap", "SprinklerTap", (6, 1, -8.0), (1.4, 2, 1.2),
+             action="Open",
              click=[T("SetAlarm", {"ref": "h18_sprinkler"}),
-                    SAY("The sprinkler is on! Grab your phone while the teacher is outside.")],
+                    SAY("The sprinkler is on! Grab your phone while the teacher is outside."), GUIDE("h18_phone")],
              children=[prop("Tap", (0.5, -0.4, -0.8), (0.15, 0.3, 0.15), [0.6, 0.6, 0.65, 1])]),
         task("h18_phone", "Phone", (-5, 1, 7.4), (1.6, 2, 1.2),
+             action="Take",
              click=[HIDE("h18_phone"), call("h18_unlock", "TriggerEvent", 2.0, "DelayTriggerEvent"),
                     SAY("Switching the phone on...")],
              children=[prop("PhoneProp", (0, -0.18, 1.0), (0.1, 0.02, 0.18), [0.1, 0.1, 0.1, 1])]),
@@ -290,22 +339,27 @@ activity(18,
 # ---------------------------------------------------------------- 19: surprise party
 activity(19,
     "Surprise party! Hang your balloons in the living room and put the cake on the kitchen table.",
-    ((0, 0, 0), [0, -90, 0]),
+    ((0, 0, 0), [0, -90, 0]), "h19_balloons",
     [
         delay("h19_arrive", "TeacherComesIn",
               [T("SetAlarm", {"ref": "h19_door"}), SAY("The teacher is coming in!")]),
         point("h19_door", "PatioDoor", (6, 0, -7.5)),
         task("h19_balloons", "Balloons", (-10.4, 1, 3.0), (1.4, 2, 1.4),
-             click=[HIDE("h19_balloons"), SHOW("h19_hang"), SAY("Now hang the balloons in the living room.")],
+             action="Take",
+             click=[HIDE("h19_balloons"), SHOW("h19_hang"), SAY("Now hang the balloons in the living room."),
+                    GUIDE("h19_hang")],
              children=[prop("Balloon", (-0.5, 0.6, 0.5), (0.5, 0.6, 0.5), PINK, "Sphere")]),
         task("h19_hang", "BalloonHook", (3, 1, -3), (1.4, 2, 1.4),
+             action="Hang",
              click=[HIDE("h19_hang"), SHOW("h19_balloonsUp"), SHOW("h19_cake"),
-                    SAY("Lovely. Now fetch the cake from beside the fridge.")], active=False,
+                    SAY("Lovely. Now fetch the cake from beside the fridge."), GUIDE("h19_cake")], active=False,
              children=[prop("Marker", (0, -0.98, 0), (1.0, 1, 1.0), GREEN, "Plane")]),
         {"id": "h19_balloonsUp", "name": "BalloonsUp", "active": False, "position": [3, 2.3, -3],
          "components": [{"type": "MeshRenderer", "shape": "Sphere", "size": [0.6, 0.7, 0.6], "color": PINK}]},
         task("h19_cake", "Cake", (-10.2, 1, -2.2), (1.2, 2, 1.0),
-             click=[HIDE("h19_cake"), SHOW("h19_table"), SAY("Put the cake on the kitchen table.")],
+             action="Take",
+             click=[HIDE("h19_cake"), SHOW("h19_table"), SAY("Put the cake on the kitchen table."),
+                    GUIDE("h19_table")],
              active=False,
              children=[prop("CakeProp", (-0.55, -0.05, 0), (0.4, 0.3, 0.4), [1, 0.9, 0.8, 1], "Cylinder")]),
         trig("h19_table", "CakeOnTable", (-7.5, 1, -4.3), (1.4, 2, 1.0),
@@ -333,7 +387,9 @@ def build_activity(a):
             "OnInit": [GM("ActivateCurrentRoom"),
                        GM("SetPlayerPositionAndRotation", {"ref": f"h{a}_start"}),
                        TM("PlayFromTimelines", CUTSCENE_NAME[cut]),
-                       SHOW("timer")],  # the countdown starts with the activity (the timer is authored hidden)
+                       SHOW("timer"),  # the countdown starts with the activity (the timer is authored hidden)
+                       TEXT("hintText", HINTS[a]), GUIDE(mission["first"]),
+                       HIDE("curtain")],  # the curtain hides the scene until the start cutscene takes over
             "OnComplete": [GM("ActivityComplete")]}
     if mission["on_failed"]: comp["OnFailed"] = mission["on_failed"]
     return {"id": f"act{a}", "name": f"Activity{a}", "position": ORIGIN, "components": [comp],
@@ -364,7 +420,7 @@ def build_timeline(a):
 HUD = [
     {"id": "houseCountdown", "name": "HouseCountdown", "active": False, "components": [
         {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
-         "anchoredPosition": [0, -100], "sizeDelta": [160, 60]},
+         "anchoredPosition": [0, -115], "sizeDelta": [160, 60]},
         {"type": "Text", "text": "", "fontSize": 40, "alignment": "MiddleCenter", "color": [1, 0.4, 0.3, 1]}]},
     {"id": "houseNoiseBtn", "name": "WhistleBtn", "active": False, "components": [
         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0],

@@ -165,6 +165,10 @@ scene = {"objects": [
     {"id": "loader", "name": "SceneLoader", "components": [{"type": "SceneLoader"}]},
     {"id": "analytics", "name": "GoogleAnalytics", "components": [{"type": "GoogleAnalytics"}]},
     {"id": "levelLoader", "name": "LevelLoader", "components": [{"type": "GamePlayLoader"}]},
+    # A wide view of the whole house and garden from the south, drawn under every other camera (depth
+    # -10): the picture while no play or cutscene camera is on. In world coordinates, like the rooms' lights.
+    {"id": "overviewCamera", "name": "OverviewCamera", "position": [-8, 26, 62], "rotation": [39.7, 13.2, 0],
+     "components": [{"type": "Camera", "fieldOfView": 55, "depth": -10}]},
     {"id": "envActivator", "name": "EnvActivator", "components": [
         {"type": "EnvActivator", "Env": {"ref": "env"}}]},
     {"id": "env", "name": "HouseEnvironment", "active": False, "position": ORIGIN, "components": [
@@ -180,3 +184,4 @@ scene = {"objects": [
 
 with open(OUT, "w") as f:
     json.dump(scene, f, indent=1)
+    f.write("\n")

@@ -137,6 +137,10 @@ scene = {"objects": [
     {"id": "loader", "name": "SceneLoader", "components": [{"type": "SceneLoader"}]},
     {"id": "analytics", "name": "GoogleAnalytics", "components": [{"type": "GoogleAnalytics"}]},
     {"id": "levelLoader", "name": "LevelLoader", "components": [{"type": "GamePlayLoader"}]},
+    # A wide view of the whole building from the south, drawn under every other camera (depth -10):
+    # the picture while no play or cutscene camera is on.
+    {"id": "overviewCamera", "name": "OverviewCamera", "position": [2, 42, -58], "rotation": [35.7, 14.5, 0],
+     "components": [{"type": "Camera", "fieldOfView": 55, "depth": -10}]},
     {"id": "env", "name": "SchoolEnvironment", "components": [{"type": "Environment"}], "children": geometry},
     {"id": "rooms", "name": "Rooms", "components": [
         {"type": "RoomsActivator", "Rooms": [{"ref": r} for r in ROOM_OF]}], "children": rooms},
