@@ -179,11 +179,13 @@ void BehaviorAI::scanNeighbourhood() {
     int gajos = LayerMask::NameToLayer("Gajos");
     if (GajoCitizen* mate = closestMate.get()) {
         Vector3 at = mate->position();
-        if (index.countAgentsNear(at, r, gajos) > 5) closestMate = index.lastCitizenOutside(at, r, gajos, true, mine);
+        if (index.countAgentsNear(at, r, gajos) > 5)
+            closestMate = index.lastCitizenOutside(at, r, gajos, true, mine);
     }
     if (GajoCitizen* prey = closestPrey.get()) {
         Vector3 at = prey->position();
-        if (index.countAgentsNear(at, r, gajos) > 5) closestPrey = index.lastCitizenOutside(at, r, gajos, false, mine);
+        if (index.countAgentsNear(at, r, gajos) > 5)
+            closestPrey = index.lastCitizenOutside(at, r, gajos, false, mine);
     }
 }
 

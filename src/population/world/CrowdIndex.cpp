@@ -44,8 +44,10 @@ DietCode DietCode::of(const std::vector<int>& g) {
     for (int k = 0; k < 6; ++k) {
         size_t i = static_cast<size_t>(10 + k);
         int v = i < g.size() ? g[i] : 0;
-        if (v == 1) c.bits = static_cast<uint8_t>(c.bits | (1u << k));
-        else if (v != 0) c.exact = false;
+        if (v == 1)
+            c.bits = static_cast<uint8_t>(c.bits | (1u << k));
+        else if (v != 0)
+            c.exact = false;
     }
     return c;
 }
@@ -69,8 +71,9 @@ int CrowdIndex::Grid<Entry>::cellZ(float z) const {
 template <class Entry>
 void CrowdIndex::Grid<Entry>::build(std::vector<Entry>& items) {
     // Entries that are not finite can never be closer than anything: they are left out.
-    items.erase(std::remove_if(items.begin(), items.end(), [](const Entry& e) { return !finitePoint(e.position); }),
-                items.end());
+    items.erase(
+        std::remove_if(items.begin(), items.end(), [](const Entry& e) { return !finitePoint(e.position); }),
+        items.end());
     entries.clear();
     start.clear();
     if (items.empty()) {
@@ -138,7 +141,8 @@ CrowdIndex& CrowdIndex::forPlacement() {
 }
 
 bool CrowdIndex::agentsCurrent() const {
-    return agentsBuilt_ && agentChanges_ == Transform::changeCount() && agentRegistry_ == Gajo::registryVersion();
+    return agentsBuilt_ && agentChanges_ == Transform::changeCount() &&
+           agentRegistry_ == Gajo::registryVersion();
 }
 
 void CrowdIndex::noteCreated(uint64_t before) {
@@ -285,7 +289,8 @@ CrowdIndex::ScanResult CrowdIndex::scan(const GajoCitizen& owner, DietCode mine,
         if (cz - ring <= 0) down = INFINITY;
         if (cz + ring >= g.nz - 1) up = INFINITY;
         float reach = std::min(std::min(left, right), std::min(down, up));
-        if (beyond(r.preyDistance, reach) && beyond(r.mateDistance, reach) && beyond(countRange, reach)) break;
+        if (beyond(r.preyDistance, reach) && beyond(r.mateDistance, reach) && beyond(countRange, reach))
+            break;
     }
     return r;
 }
@@ -324,7 +329,8 @@ GajoCitizen* CrowdIndex::lastCitizenOutside(const Vector3& p, float radius, int 
         if (!c || !activeAgent(*c) || c->gameObject().layer() != layer) continue;
         if (Distance(it->position, p) < radius) continue;
         const std::vector<int>& theirs = genomeOf(*c);
-        if (mate ? BehaviorAI::matchesAsMate(mine, theirs) : BehaviorAI::matchesAsPrey(mine, theirs)) return c;
+        if (mate ? BehaviorAI::matchesAsMate(mine, theirs) : BehaviorAI::matchesAsPrey(mine, theirs))
+            return c;
     }
     return nullptr;
 }
