@@ -32,6 +32,7 @@ Gajo::Gajo() {
         }
         list.resize(k);
         holes = 0;
+        ++registryCompactions_;
     }
     registrySlot_ = list.size();
     list.push_back(this);

@@ -31,6 +31,8 @@ public:
     static const std::vector<Gajo*>& registry();
     /// Bumped whenever an agent is constructed, destroyed or awakes.
     static uint64_t registryVersion() { return registryVersion_; }
+    /// Bumped whenever the registry is compacted (slots move).
+    static uint64_t registryCompactions() { return registryCompactions_; }
     bool awoken() const { return awoken_; }
 
     /// Base set-up of the agent's object, in this order: the vertical coordinate becomes the active
@@ -48,4 +50,5 @@ private:
     size_t registrySlot_ = 0;
     bool awoken_ = false;
     static inline uint64_t registryVersion_ = 0;
+    static inline uint64_t registryCompactions_ = 0;
 };

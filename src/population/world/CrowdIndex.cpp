@@ -69,13 +69,17 @@ int CrowdIndex::Grid<Entry>::cellZ(float z) const {
 }
 
 template <class Entry>
-void CrowdIndex::Grid<Entry>::build(std::vector<Entry>& items) {
+void CrowdIndex::Grid<Entry>::build(std::vector<Entry>& items, float pad) {
+    extra.clear();
+    added = 0;
+    outside = false;
     // Entries that are not finite can never be closer than anything: they are left out.
     items.erase(
         std::remove_if(items.begin(), items.end(), [](const Entry& e) { return !finitePoint(e.position); }),
         items.end());
     entries.clear();
     start.clear();
+    built = items.size();
     if (items.empty()) {
         nx = nz = 0;
         return;
@@ -89,6 +93,10 @@ void CrowdIndex::Grid<Entry>::build(std::vector<Entry>& items) {
         minZ = std::min(minZ, e.position.z);
         maxZ = std::max(maxZ, e.position.z);
     }
+    minX -= pad;
+    minZ -= pad;
+    maxX += pad;
+    maxZ += pad;
     // About four cells per entry at most, however far apart the agents are.
     cell = kCellSize;
     double budget = 4.0 * static_cast<double>(items.size()) + 64.0;
@@ -110,6 +118,23 @@ void CrowdIndex::Grid<Entry>::build(std::vector<Entry>& items) {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     // A stable placement: each cell keeps the items' order.
     for (size_t k = 0; k < items.size(); ++k) entries[fill[cellOf[k]]++] = items[k];
+}
+
+template <class Entry>
+void CrowdIndex::Grid<Entry>::add(const Entry& e) {
+    if (!finitePoint(e.position)) return;
+    if (nx == 0) {
+        outside = true;
+        return;
+    }
+    if (e.position.x < minX || e.position.z < minZ || e.position.x >= minX + static_cast<float>(nx) * cell ||
+        e.position.z >= minZ + static_cast<float>(nz) * cell)
+        outside = true;
+    if (extra.empty()) extra.resize(static_cast<size_t>(nx) * static_cast<size_t>(nz));
+    extra[static_cast<size_t>(cellZ(e.position.z)) * static_cast<size_t>(nx) +
+          static_cast<size_t>(cellX(e.position.x))]
+        .push_back(e);
+    ++added;
 }
 
 // ---- keys and builds ----
@@ -150,21 +175,22 @@ void CrowdIndex::noteCreated(uint64_t before) {
     if (ix.engine_ != Engine::tryCurrent() || !ix.agentsBuilt_ || ix.agentChanges_ != before) return;
     const auto& reg = Gajo::registry();
     // Compaction moved the slots: start again.
-    if (reg.size() < ix.agentRegistrySize_) {
+    if (Gajo::registryCompactions() != ix.agentCompactions_ || reg.size() < ix.agentRegistrySize_) {
         ix.agentsBuilt_ = false;
         return;
     }
-    std::vector<AgentEntry> items;
-    items.reserve(ix.agentList_.size() + (reg.size() - ix.agentRegistrySize_));
-    // The old agents did not move; their entries stand. Agents destroyed meanwhile are skipped when
-    // visited (their registry slot is null and their entry refers to a live object no more).
-    for (const AgentEntry& a : ix.agentList_)
-        if (a.order < reg.size() && reg[a.order] == a.agent) items.push_back(a);
+    // The old agents did not move; their entries stand (destroyed ones are skipped when visited).
     for (size_t k = ix.agentRegistrySize_; k < reg.size(); ++k)
-        if (Gajo* g = reg[k]; g && g->awoken())
-            items.push_back({g->transform().position(), g, static_cast<uint32_t>(k)});
-    ix.agentList_ = items;
-    ix.agents_.build(items);
+        if (Gajo* g = reg[k]; g && g->awoken()) {
+            AgentEntry e{g->transform().position(), g, static_cast<uint32_t>(k)};
+            ix.agentList_.push_back(e);
+            ix.agents_.add(e);
+        }
+    // A grid outgrown by what was added is built again, with room to spare: few builds in all.
+    if (ix.agents_.outside || ix.agents_.added > ix.agents_.built + 64) {
+        ix.buildAgents();
+        return;
+    }
     ix.agentRegistrySize_ = reg.size();
     ix.agentChanges_ = Transform::changeCount();
     ix.agentRegistry_ = Gajo::registryVersion();
@@ -205,8 +231,20 @@ void CrowdIndex::buildAgents() {
         agentList_.push_back({g->transform().position(), g, static_cast<uint32_t>(k)});
     }
     std::vector<AgentEntry> items = agentList_;
-    agents_.build(items);
+    // Room around the agents for those the factory adds before the next build.
+    float pad = 0.0f;
+    if (!items.empty()) {
+        float lo = items[0].position.x, hi = lo;
+        for (const AgentEntry& e : items)
+            if (finitePoint(e.position)) {
+                lo = std::min(lo, std::min(e.position.x, e.position.z));
+                hi = std::max(hi, std::max(e.position.x, e.position.z));
+            }
+        pad = std::max(32.0f, 0.5f * (hi - lo));
+    }
+    agents_.build(items, pad);
     agentsBuilt_ = true;
+    agentCompactions_ = Gajo::registryCompactions();
     agentRegistrySize_ = reg.size();
     agentChanges_ = Transform::changeCount();
     agentRegistry_ = Gajo::registryVersion();

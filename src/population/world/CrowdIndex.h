@@ -101,8 +101,14 @@ private:
         int nx = 0, nz = 0;
         std::vector<uint32_t> start;  // nx * nz + 1 offsets into entries
         std::vector<Entry> entries;   // by cell, each cell in list order
+        // Entries added after the build, by cell (empty until the first add).
+        std::vector<std::vector<Entry>> extra;
+        size_t built = 0, added = 0;
+        bool outside = false;  // an added entry lies beyond the bounds (it sits in an edge cell)
 
-        void build(std::vector<Entry>& items);
+        /// `pad` metres of room are left around the entries for later adds.
+        void build(std::vector<Entry>& items, float pad = 0.0f);
+        void add(const Entry& e);
         int cellX(float x) const;
         int cellZ(float z) const;
         /// Calls fn(entry) for every entry of the cells overlapping the square around p.
@@ -122,7 +128,7 @@ private:
     Grid<CitizenEntry> citizens_;
     // Agent grid key.
     bool agentsBuilt_ = false;
-    uint64_t agentChanges_ = 0, agentRegistry_ = 0;
+    uint64_t agentChanges_ = 0, agentRegistry_ = 0, agentCompactions_ = 0;
     size_t agentRegistrySize_ = 0;
     Grid<AgentEntry> agents_;
     std::vector<AgentEntry> agentList_;  // registry order (for the search from the end)
@@ -141,5 +147,7 @@ void CrowdIndex::Grid<Entry>::forSquare(const hp::Vector3& p, float half, Fn&& f
         for (int x = x0; x <= x1; ++x) {
             size_t c = static_cast<size_t>(z) * static_cast<size_t>(nx) + static_cast<size_t>(x);
             for (uint32_t k = start[c]; k < start[c + 1]; ++k) fn(entries[k]);
+            if (!extra.empty())
+                for (const Entry& e : extra[c]) fn(e);
         }
 }

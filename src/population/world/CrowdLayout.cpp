@@ -80,7 +80,8 @@ int CrowdLayout::extendFor(int citizens, float density) {
                 if (std::max(std::abs(di), std::abs(dj)) == ring) cells.push_back({ci + di, cj + dj});
         for (auto [i, j] : cells) {
             if (n >= wanted) break;
-            Vector3 p(origin.x + static_cast<float>(i) * spacing, origin.y, origin.z + static_cast<float>(j) * spacing);
+            Vector3 p(origin.x + static_cast<float>(i) * spacing, origin.y,
+                      origin.z + static_cast<float>(j) * spacing);
             bool taken = std::any_of(existing.begin(), existing.end(), [&](const Vector3& e) {
                 return std::fabs(e.x - p.x) < 1.0f && std::fabs(e.z - p.z) < 1.0f;
             });
@@ -116,7 +117,9 @@ int CrowdLayout::extendFor(int citizens, float density) {
         t.setPosition(p);
     }
     NavMesh::BuildNavMesh();
-    log::Info("hivewalk: {} citizens at {:.3f} per m² need {} anchors; {} added, the ground is now {:.0f} x {:.0f} m",
-              citizens, density, wanted, added, right - left, front - back);
+    log::Info(
+        "hivewalk: {} citizens at {:.3f} per m² need {} anchors; {} added, the ground is now {:.0f} x {:.0f} "
+        "m",
+        citizens, density, wanted, added, right - left, front - back);
     return added;
 }

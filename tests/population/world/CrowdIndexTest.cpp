@@ -224,6 +224,30 @@ TEST_F(CrowdIndexTest, PlacementCountsMatchTheScanOverEveryAgent) {
     EXPECT_GT(crowded, 0);
 }
 
+TEST_F(CrowdIndexTest, CitizensMadeByTheFactoryJoinThePlacementGrid) {
+    // The factory adds its agents to the grid as it makes them (no rebuild between two of them); the
+    // counts must still see every one, including those beyond the grid's first bounds.
+    GameObject& adult = GameObject::Create("Adult");
+    CitizenFactory::listaTemplates_Adults_Production.push_back(&adult);
+    CitizenFactory::anchors_Production[0]->transform().setPosition(Vector3(-15.0f, 0.0f, -15.0f));
+    citizen(Vector3(-15.0f, 0.0f, -15.0f));
+    std::uniform_real_distribution<float> field(-19.0f, 19.0f);
+    for (int k = 0; k < 120; ++k) {
+        if (k == 60) CitizenFactory::anchors_Production[0]->transform().setPosition(Vector3(15.0f, 0.0f, 15.0f));
+        CitizenFactory::criaGajo_Producao(k, 6.0f);
+        const CrowdIndex& index = CrowdIndex::forPlacement();
+        for (int probe = 0; probe < 10; ++probe) {
+            Vector3 p = probe % 2 ? Vector3(field(rng), 0.0f, field(rng))
+                                  : CitizenFactory::listaGajos.back()->position() + Vector3(0.5f, 0.0f, 0.0f);
+            int want = 0;
+            for (Gajo* g : FindObjectsOfType<Gajo>())
+                if (Distance(g->transform().position(), p) < 2.0f) ++want;
+            ASSERT_EQ(index.countPopulationNear(p, 2.0f, false), want) << "after citizen " << k;
+        }
+    }
+    EXPECT_EQ(CitizenFactory::listaGajos.size(), 121u);
+}
+
 TEST(DietCode, PackedMatchesAgreeWithTheGenomeRules) {
     // Every combination of the six compared positions, both ways round.
     for (int a = 0; a < 64; ++a)
