@@ -18,6 +18,7 @@
 #include "platform/core/JobPool.h"
 #include "platform/core/Reflect.h"
 #include "platform/image/ImageData.h"
+#include "platform/nav/NavMesh.h"
 #include "population/agents/GajoCitizen.h"
 #include "population/world/GajoFollower.h"
 #include "population/world/GajoWorker.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     std::string screenshot;
     double after = 10.0;
     std::optional<int> threads;
+    int crowdRegions = 1;
     cli.add_flag("--headless", headless, "run without a window, printing a status line per 10 s");
     cli.add_option("--citizens", citizens, "initial population (default: the population file decides)")
         ->check(CLI::Range(0, 100000));
@@ -144,6 +146,10 @@ int main(int argc, char** argv) {
                    "worker threads of the process's pool, the main thread included (default: "
                    "HALLPASS_THREADS, else the machine's cores); results do not depend on it")
         ->check(CLI::Range(1, 1024));
+    cli.add_option("--crowd-regions", crowdRegions,
+                   "split the agents' navigation crowd into N crowds over strips of the ground, updated "
+                   "in parallel (1: the single crowd; more changes the run)")
+        ->check(CLI::Range(1, 64));
     CLI11_PARSE(cli, argc, argv);
     if (threads) hp::JobPool::shared().setThreadCount(static_cast<size_t>(*threads));
     bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -159,6 +165,7 @@ int main(int argc, char** argv) {
     opts.seed = seed;
     opts.consoleLog = verbose;
     hp::Engine engine(opts);
+    if (crowdRegions > 1) hp::NavMesh::SetCrowdRegions(crowdRegions);
 
     SandboxOptions sopts;
     sopts.scene = scene;
