@@ -289,7 +289,8 @@ struct NavWorld::Impl {
 
     bool makeCrowd(int k) {
         std::unique_ptr<dtCrowd, CrowdFree> c(dtAllocCrowd());
-        if (!c || !c->init(crowdCapacity[static_cast<size_t>(k)], kCrowdMaxAgentRadius, current->mesh.get())) {
+        if (!c ||
+            !c->init(crowdCapacity[static_cast<size_t>(k)], kCrowdMaxAgentRadius, current->mesh.get())) {
             log::Error("navigation crowd could not be initialised");
             return false;
         }
@@ -313,7 +314,8 @@ struct NavWorld::Impl {
 
     bool hasCrowd() const { return !crowds.empty(); }
     dtCrowd* crowdOf(const AgentRecord& r) const {
-        return static_cast<size_t>(r.region) < crowds.size() ? crowds[static_cast<size_t>(r.region)].get() : nullptr;
+        return static_cast<size_t>(r.region) < crowds.size() ? crowds[static_cast<size_t>(r.region)].get()
+                                                             : nullptr;
     }
     int regionAt(float x) const {
         if (regions <= 1) return 0;
@@ -369,7 +371,8 @@ struct NavWorld::Impl {
             return 0;
         }
         filterMasks.push_back(m);
-        for (auto& crowd : crowds) *crowd->getEditableFilter(static_cast<int>(filterMasks.size() - 1)) = filterFor(m);
+        for (auto& crowd : crowds)
+            *crowd->getEditableFilter(static_cast<int>(filterMasks.size() - 1)) = filterFor(m);
         return static_cast<int>(filterMasks.size() - 1);
     }
 
@@ -945,7 +948,8 @@ bool NavWorld::agentSetDestination(NavMeshAgent& agent, const Vector3& target) {
             fmt::format("no navigation mesh near ({:.2f}, {:.2f}, {:.2f})", target.x, target.y, target.z));
     float p[3];
     put(pt, p);
-    if (!impl_->crowdOf(*r)->requestMoveTarget(r->crowd, ref, p)) return warn("the crowd refused the request");
+    if (!impl_->crowdOf(*r)->requestMoveTarget(r->crowd, ref, p))
+        return warn("the crowd refused the request");
     r->hasTarget = true;
     r->target = pt;
     r->warnedFailure = false;

@@ -233,7 +233,8 @@ TEST_F(CrowdIndexTest, CitizensMadeByTheFactoryJoinThePlacementGrid) {
     citizen(Vector3(-15.0f, 0.0f, -15.0f));
     std::uniform_real_distribution<float> field(-19.0f, 19.0f);
     for (int k = 0; k < 120; ++k) {
-        if (k == 60) CitizenFactory::anchors_Production[0]->transform().setPosition(Vector3(15.0f, 0.0f, 15.0f));
+        if (k == 60)
+            CitizenFactory::anchors_Production[0]->transform().setPosition(Vector3(15.0f, 0.0f, 15.0f));
         CitizenFactory::criaGajo_Producao(k, 6.0f);
         const CrowdIndex& index = CrowdIndex::forPlacement();
         for (int probe = 0; probe < 10; ++probe) {
