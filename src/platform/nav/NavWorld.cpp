@@ -265,14 +265,17 @@ struct NavWorld::Impl {
             query.reset();
             return;
         }
-        // The regions split the mesh's extent along x into equal strips.
+        // The regions split the walkable extent along x into equal strips.
         float lo = INFINITY, hi = -INFINITY;
         const dtNavMesh* mesh = current->mesh.get();
         for (int i = 0; i < mesh->getMaxTiles(); ++i) {
             const dtMeshTile* t = mesh->getTile(i);
             if (!t || !t->header) continue;
-            lo = std::min(lo, t->header->bmin[0]);
-            hi = std::max(hi, t->header->bmax[0]);
+            // The polygons' own extent (a tile's bounds may reach far beyond its walkable area).
+            for (int v = 0; v < t->header->vertCount; ++v) {
+                lo = std::min(lo, t->verts[v * 3]);
+                hi = std::max(hi, t->verts[v * 3]);
+            }
         }
         if (!(hi > lo)) lo = 0.0f, hi = 1.0f;
         regionMinX = lo;
