@@ -151,6 +151,7 @@ CrowdIndex& CrowdIndex::forSensing() {
                    ix.citizenRegistry_ == Gajo::registryVersion() &&
                    ix.citizenCount_ == CitizenFactory::listaGajos.size();
     if (!current) ix.buildCitizens();
+    if (!ix.agentsCurrent()) ix.buildAgents();
     return ix;
 }
 
@@ -218,7 +219,6 @@ void CrowdIndex::buildCitizens() {
     citizenChanges_ = Transform::changeCount();
     citizenRegistry_ = Gajo::registryVersion();
     citizenCount_ = list.size();
-    if (!agentsCurrent()) buildAgents();
 }
 
 void CrowdIndex::buildAgents() {
