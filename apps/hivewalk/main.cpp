@@ -15,8 +15,10 @@
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JobPool.h"
 #include "platform/core/Reflect.h"
 #include "platform/image/ImageData.h"
+#include "platform/nav/NavMesh.h"
 #include "population/agents/GajoCitizen.h"
 #include "population/world/GajoFollower.h"
 #include "population/world/GajoWorker.h"
@@ -125,6 +127,8 @@ int main(int argc, char** argv) {
     bool verbose = false;
     std::string screenshot;
     double after = 10.0;
+    std::optional<int> threads;
+    int crowdRegions = 1;
     cli.add_flag("--headless", headless, "run without a window, printing a status line per 10 s");
     cli.add_option("--citizens", citizens, "initial population (default: the population file decides)")
         ->check(CLI::Range(0, 100000));
@@ -138,7 +142,16 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot", screenshot, "in the window: write the view to this PNG file and exit");
     cli.add_option("--after", after, "simulated seconds before the --screenshot picture")
         ->check(CLI::Range(0.0, 1e6));
+    cli.add_option("--threads", threads,
+                   "worker threads of the process's pool, the main thread included (default: "
+                   "HALLPASS_THREADS, else the machine's cores); results do not depend on it")
+        ->check(CLI::Range(1, 1024));
+    cli.add_option("--crowd-regions", crowdRegions,
+                   "split the agents' navigation crowd into N crowds over strips of the ground, updated "
+                   "in parallel (1: the single crowd; more changes the run)")
+        ->check(CLI::Range(1, 64));
     CLI11_PARSE(cli, argc, argv);
+    if (threads) hp::JobPool::shared().setThreadCount(static_cast<size_t>(*threads));
     bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     bool windowed = !headless && hasDisplay;
     if (!screenshot.empty() && !windowed) {
@@ -152,6 +165,7 @@ int main(int argc, char** argv) {
     opts.seed = seed;
     opts.consoleLog = verbose;
     hp::Engine engine(opts);
+    if (crowdRegions > 1) hp::NavMesh::SetCrowdRegions(crowdRegions);
 
     SandboxOptions sopts;
     sopts.scene = scene;

@@ -57,6 +57,15 @@ NavMeshBuildSettings NavMesh::GetSettingsByIndex(int index) {
     return w && index == 0 ? w->settings() : NavMeshBuildSettings{};
 }
 
+void NavMesh::SetCrowdRegions(int regions) {
+    if (NavWorld* w = NavWorld::get()) w->setCrowdRegions(regions);
+}
+
+int NavMesh::CrowdRegions() {
+    NavWorld* w = NavWorld::get();
+    return w ? w->crowdRegions() : 1;
+}
+
 bool NavMesh::BuildNavMesh() {
     NavWorld* w = NavWorld::get();
     return w && w->refresh(true);

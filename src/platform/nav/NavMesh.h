@@ -63,6 +63,10 @@ struct NavMeshBuildSettings {
 class NavMesh {
 public:
     /// Area mask matching every area.
+    /// Splits the agents' crowd into this many crowds over strips of the mesh, updated side by side
+    /// (see NavWorld::setCrowdRegions); 1 is the single crowd. Results differ from the single crowd.
+    static void SetCrowdRegions(int regions);
+    static int CrowdRegions();
     static constexpr int AllAreas = -1;
 
     /// Finds the point of the mesh nearest to `sourcePosition` (straight-line 3D distance) within

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/app/Log.h"
+#include "platform/core/JobPool.h"
 #include "platform/core/Transform.h"
 #include "platform/nav/NavBake.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -105,7 +106,8 @@ struct MeshEntry {
 struct AgentRecord {
     bool used = false;
     Ref<NavMeshAgent> owner;
-    int crowd = -1;             // index in the crowd; -1 while off the mesh
+    int crowd = -1;             // index in its region's crowd; -1 while off the mesh
+    int region = 0;             // which crowd (always 0 with a single crowd)
     bool hasTarget = false;     // a destination was set and not reset
     Vector3 target{0.0f};       // its mesh point
     bool pathComputed = false;  // a path for some destination has been computed since it was set
@@ -145,8 +147,12 @@ struct NavWorld::Impl {
     uint64_t useCounter = 0;
 
     std::unique_ptr<dtNavMeshQuery, QueryFree> query;
-    std::unique_ptr<dtCrowd, CrowdFree> crowd;
-    int crowdCapacity = kInitialCrowdCapacity;
+    // One crowd per region: strips of the mesh along x, updated side by side (see NavWorld.h).
+    std::vector<std::unique_ptr<dtCrowd, CrowdFree>> crowds;
+    std::vector<int> crowdCapacity;
+    int regions = 1;
+    float regionMinX = 0.0f, regionWidth = 1.0f;
+    uint64_t handovers = 0;
     std::vector<int> filterMasks;  // crowd filter slot -> area mask (slot 0: every area)
     bool warnedFilters = false;
 
@@ -179,7 +185,7 @@ struct NavWorld::Impl {
 
     void switchTo(const NavGeometry& g) {
         std::vector<AgentSnapshot> snap = snapshotAgents();
-        crowd.reset();
+        crowds.clear();
         query.reset();
 
         MeshEntry* entry = nullptr;
@@ -259,25 +265,66 @@ struct NavWorld::Impl {
             query.reset();
             return;
         }
-        crowd.reset(dtAllocCrowd());
-        if (!crowd || !crowd->init(crowdCapacity, kCrowdMaxAgentRadius, current->mesh.get())) {
+        // The regions split the walkable extent along x into equal strips.
+        float lo = INFINITY, hi = -INFINITY;
+        const dtNavMesh* mesh = current->mesh.get();
+        for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+            const dtMeshTile* t = mesh->getTile(i);
+            if (!t || !t->header) continue;
+            // The polygons' own extent (a tile's bounds may reach far beyond its walkable area).
+            for (int v = 0; v < t->header->vertCount; ++v) {
+                lo = std::min(lo, t->verts[v * 3]);
+                hi = std::max(hi, t->verts[v * 3]);
+            }
+        }
+        if (!(hi > lo)) lo = 0.0f, hi = 1.0f;
+        regionMinX = lo;
+        regionWidth = (hi - lo) / static_cast<float>(regions);
+        crowds.clear();
+        crowdCapacity.resize(static_cast<size_t>(regions), kInitialCrowdCapacity);
+        for (int k = 0; k < regions; ++k) {
+            if (!makeCrowd(k)) {
+                crowds.clear();
+                return;
+            }
+        }
+    }
+
+    bool makeCrowd(int k) {
+        std::unique_ptr<dtCrowd, CrowdFree> c(dtAllocCrowd());
+        if (!c ||
+            !c->init(crowdCapacity[static_cast<size_t>(k)], kCrowdMaxAgentRadius, current->mesh.get())) {
             log::Error("navigation crowd could not be initialised");
-            crowd.reset();
-            return;
+            return false;
         }
         // Avoidance qualities LowQuality..HighQuality are parameter sets 0..3 (more samples, deeper).
         static const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
-        dtObstacleAvoidanceParams p = *crowd->getObstacleAvoidanceParams(0);
+        dtObstacleAvoidanceParams p = *c->getObstacleAvoidanceParams(0);
         for (int i = 0; i < 4; ++i) {
             p.velBias = 0.5f;
             p.adaptiveDivs = divs[i];
             p.adaptiveRings = rings[i];
             p.adaptiveDepth = depth[i];
-            crowd->setObstacleAvoidanceParams(i, &p);
+            c->setObstacleAvoidanceParams(i, &p);
         }
         if (filterMasks.empty()) filterMasks.push_back(0xffff);
         for (size_t i = 0; i < filterMasks.size(); ++i)
-            *crowd->getEditableFilter(static_cast<int>(i)) = filterFor(filterMasks[i]);
+            *c->getEditableFilter(static_cast<int>(i)) = filterFor(filterMasks[i]);
+        if (static_cast<size_t>(k) >= crowds.size()) crowds.resize(static_cast<size_t>(k) + 1);
+        crowds[static_cast<size_t>(k)] = std::move(c);
+        return true;
+    }
+
+    bool hasCrowd() const { return !crowds.empty(); }
+    dtCrowd* crowdOf(const AgentRecord& r) const {
+        return static_cast<size_t>(r.region) < crowds.size() ? crowds[static_cast<size_t>(r.region)].get()
+                                                             : nullptr;
+    }
+    int regionAt(float x) const {
+        if (regions <= 1) return 0;
+        float f = std::floor((x - regionMinX) / regionWidth);
+        if (!(f > 0.0f)) return 0;
+        return f >= static_cast<float>(regions - 1) ? regions - 1 : static_cast<int>(f);
     }
 
     bool nearest(const Vector3& center, const Vector3& halfExtents, const dtQueryFilter& filter,
@@ -309,6 +356,7 @@ struct NavWorld::Impl {
     }
 
     dtCrowdAgent* crowdAgent(const AgentRecord& r) {
+        dtCrowd* crowd = crowdOf(r);
         if (!crowd || r.crowd < 0) return nullptr;
         dtCrowdAgent* ag = crowd->getEditableAgent(r.crowd);
         return ag && ag->active && ag->state == DT_CROWDAGENT_STATE_WALKING ? ag : nullptr;
@@ -326,7 +374,8 @@ struct NavWorld::Impl {
             return 0;
         }
         filterMasks.push_back(m);
-        if (crowd) *crowd->getEditableFilter(static_cast<int>(filterMasks.size() - 1)) = filterFor(m);
+        for (auto& crowd : crowds)
+            *crowd->getEditableFilter(static_cast<int>(filterMasks.size() - 1)) = filterFor(m);
         return static_cast<int>(filterMasks.size() - 1);
     }
 
@@ -360,19 +409,20 @@ struct NavWorld::Impl {
         r.crowd = -1;
         r.placeTried = true;
         r.placeTriedAt = surface;
-        if (!crowd) return false;
+        if (!hasCrowd()) return false;
         dtPolyRef ref;
         Vector3 pt;
         if (!nearest(surface, placementExtents(a), filterFor(a.areaMask), ref, pt)) return false;
         float p[3];
         put(pt, p);
+        r.region = regionAt(pt.x);
         dtCrowdAgentParams prm = params(a, std::max(a.speed, 0.0f));
-        int idx = crowd->addAgent(p, &prm);
+        int idx = crowdOf(r)->addAgent(p, &prm);
         if (idx < 0) {
-            growCrowd();
-            if (!crowd) return false;
+            growCrowd(r.region);
+            if (!crowdOf(r)) return false;
             prm = params(a, std::max(a.speed, 0.0f));
-            idx = crowd->addAgent(p, &prm);
+            idx = crowdOf(r)->addAgent(p, &prm);
         }
         if (idx < 0) {
             log::Error("NavMeshAgent '{}': the crowd cannot take another agent", a.name());
@@ -391,7 +441,7 @@ struct NavWorld::Impl {
         if (nearest(r.target, Vector3(kEndpointExtent), filterFor(a.areaMask), ref, pt)) {
             r.target = pt;
             put(pt, p);
-            crowd->requestMoveTarget(r.crowd, ref, p);
+            crowdOf(r)->requestMoveTarget(r.crowd, ref, p);
         } else {
             r.hasTarget = false;
             r.pathComputed = false;
@@ -428,14 +478,21 @@ struct NavWorld::Impl {
         }
     }
 
-    void growCrowd() {
+    /// Doubles the capacity of one region's crowd; its agents are placed again (keeping velocity and
+    /// destination).
+    void growCrowd(int region) {
         std::vector<AgentSnapshot> snap = snapshotAgents();
-        crowdCapacity *= 2;
-        crowd.reset();
-        createCrowd();
         std::vector<AgentSnapshot> placed;
-        for (const AgentSnapshot& s : snap)
-            if (agents[static_cast<size_t>(s.slot)].crowd >= 0) placed.push_back(s);
+        for (const AgentSnapshot& s : snap) {
+            AgentRecord& r = agents[static_cast<size_t>(s.slot)];
+            if (r.region == region && r.crowd >= 0) placed.push_back(s);
+        }
+        crowdCapacity[static_cast<size_t>(region)] *= 2;
+        if (!makeCrowd(region)) {
+            crowds.clear();
+            return;
+        }
+        for (const AgentSnapshot& s : placed) agents[static_cast<size_t>(s.slot)].crowd = -1;
         restoreAgents(placed);
     }
 
@@ -496,12 +553,36 @@ struct NavWorld::Impl {
         if (glm::length(horizontal(surface - vec(ag.npos))) < kFollowDistance) {
             float p[3];
             put(surface, p);
-            ag.corridor.movePosition(p, query.get(), crowd->getFilter(ag.params.queryFilterType));
+            ag.corridor.movePosition(p, query.get(), crowdOf(r)->getFilter(ag.params.queryFilterType));
             dtVcopy(ag.npos, ag.corridor.getPos());
             return;
         }
-        crowd->removeAgent(r.crowd);
+        crowdOf(r)->removeAgent(r.crowd);
         if (place(r, a, surface)) retarget(r, a);
+    }
+
+    /// Agents that walked out of their region's strip (by more than a margin, so that one walking
+    /// along a border is not passed back and forth) move to the crowd of the strip they are in, in slot
+    /// order, keeping position, velocity and destination.
+    void handOver() {
+        constexpr float kMargin = 2.0f;
+        for (size_t i = 0; i < agents.size(); ++i) {
+            AgentRecord& r = agents[i];
+            NavMeshAgent* a = r.owner.get();
+            dtCrowdAgent* ag = r.used && a ? crowdAgent(r) : nullptr;
+            if (!ag) continue;
+            float x = ag->npos[0];
+            float left = regionMinX + static_cast<float>(r.region) * regionWidth - kMargin;
+            float right = regionMinX + static_cast<float>(r.region + 1) * regionWidth + kMargin;
+            if ((r.region == 0 || x >= left) && (r.region == regions - 1 || x < right)) continue;
+            Vector3 pos = vec(ag->npos), vel = vec(ag->vel);
+            crowdOf(r)->removeAgent(r.crowd);
+            r.crowd = -1;
+            if (!place(r, *a, pos)) continue;
+            if (dtCrowdAgent* moved = crowdAgent(r)) put(vel, moved->vel);
+            retarget(r, *a);
+            ++handovers;
+        }
     }
 
     void step(float dt) {
@@ -515,7 +596,7 @@ struct NavWorld::Impl {
             Vector3 tp = a->transform().position();
             if (r.crowd < 0) {
                 r.overrideVelocity = false;
-                if (crowd && (!r.placeTried || Distance(tp - offset, r.placeTriedAt) > 1e-3f)) {
+                if (hasCrowd() && (!r.placeTried || Distance(tp - offset, r.placeTriedAt) > 1e-3f)) {
                     if (place(r, *a, tp - offset)) retarget(r, *a);
                 }
                 if (r.crowd < 0) continue;
@@ -538,9 +619,19 @@ struct NavWorld::Impl {
                 prm.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
                 put(r.velocity, ag->vel);
             }
-            crowd->updateAgentParameters(r.crowd, &prm);
+            crowdOf(r)->updateAgentParameters(r.crowd, &prm);
         }
-        if (crowd && dt > 0.0f) crowd->update(dt, nullptr);
+        if (hasCrowd() && dt > 0.0f) {
+            if (crowds.size() == 1) {
+                crowds[0]->update(dt, nullptr);
+            } else {
+                // The regions share nothing but the mesh, which they only read.
+                JobPool::shared().parallelFor(crowds.size(), [&](size_t begin, size_t end) {
+                    for (size_t k = begin; k < end; ++k) crowds[k]->update(dt, nullptr);
+                });
+                handOver();
+            }
+        }
 
         for (AgentRecord& r : agents) {
             if (!r.used) continue;
@@ -601,6 +692,26 @@ void NavWorld::scenesChanged() {
 void NavWorld::componentRemoved(Component& c) {
     if (auto* a = dynamic_cast<NavMeshAgent*>(&c)) removeAgent(*a);
     if (auto* p = dynamic_cast<PathAgent*>(&c)) removePathAgent(*p);
+}
+
+void NavWorld::setCrowdRegions(int regions) {
+    regions = std::clamp(regions, 1, 64);
+    if (regions == impl_->regions) return;
+    std::vector<AgentSnapshot> snap = impl_->snapshotAgents();
+    impl_->regions = regions;
+    impl_->crowds.clear();
+    impl_->crowdCapacity.assign(static_cast<size_t>(regions), kInitialCrowdCapacity);
+    impl_->createCrowd();
+    impl_->restoreAgents(snap);
+    ++impl_->version;
+}
+
+int NavWorld::crowdRegions() const {
+    return impl_->regions;
+}
+
+uint64_t NavWorld::handovers() const {
+    return impl_->handovers;
 }
 
 bool NavWorld::refresh(bool force) {
@@ -777,7 +888,7 @@ void NavWorld::removeAgent(NavMeshAgent& agent) {
     AgentRecord* r = impl_->record(agent);
     agent.slot_ = -1;
     if (!r) return;
-    if (r->crowd >= 0 && impl_->crowd) impl_->crowd->removeAgent(r->crowd);
+    if (r->crowd >= 0 && impl_->crowdOf(*r)) impl_->crowdOf(*r)->removeAgent(r->crowd);
     int slot = static_cast<int>(r - impl_->agents.data());
     *r = AgentRecord{};
     impl_->freeSlots.push_back(slot);
@@ -840,7 +951,8 @@ bool NavWorld::agentSetDestination(NavMeshAgent& agent, const Vector3& target) {
             fmt::format("no navigation mesh near ({:.2f}, {:.2f}, {:.2f})", target.x, target.y, target.z));
     float p[3];
     put(pt, p);
-    if (!impl_->crowd->requestMoveTarget(r->crowd, ref, p)) return warn("the crowd refused the request");
+    if (!impl_->crowdOf(*r)->requestMoveTarget(r->crowd, ref, p))
+        return warn("the crowd refused the request");
     r->hasTarget = true;
     r->target = pt;
     r->warnedFailure = false;
@@ -852,7 +964,7 @@ bool NavWorld::agentSetDestination(NavMeshAgent& agent, const Vector3& target) {
 void NavWorld::agentResetPath(NavMeshAgent& agent) {
     AgentRecord* r = impl_->record(agent);
     if (!r) return;
-    if (impl_->crowdAgent(*r)) impl_->crowd->resetMoveTarget(r->crowd);
+    if (impl_->crowdAgent(*r)) impl_->crowdOf(*r)->resetMoveTarget(r->crowd);
     r->hasTarget = false;
     r->pathComputed = false;
     r->lastRemaining = INFINITY;
@@ -873,7 +985,7 @@ void NavWorld::agentSetNextPosition(NavMeshAgent& agent, const Vector3& p) {
     float target[3];
     put(p - Vec3::up * agent.baseOffset, target);
     ag->corridor.movePosition(target, impl_->query.get(),
-                              impl_->crowd->getFilter(ag->params.queryFilterType));
+                              impl_->crowdOf(*r)->getFilter(ag->params.queryFilterType));
     dtVcopy(ag->npos, ag->corridor.getPos());
     if (agent.updatePosition) {
         r->lastTransform = vec(ag->npos) + Vec3::up * agent.baseOffset;
@@ -888,13 +1000,13 @@ bool NavWorld::agentWarp(NavMeshAgent& agent, const Vector3& p) {
     Vector3 surface = p - Vec3::up * agent.baseOffset;
     dtPolyRef ref;
     Vector3 pt;
-    if (!r || !impl_->crowd ||
+    if (!r || !impl_->hasCrowd() ||
         !impl_->nearest(surface, impl_->placementExtents(agent), filterFor(agent.areaMask), ref, pt)) {
         log::Warning("NavMeshAgent '{}': Warp to ({:.2f}, {:.2f}, {:.2f}) failed: no navigation mesh there",
                      agent.name(), p.x, p.y, p.z);
         return false;
     }
-    if (r->crowd >= 0) impl_->crowd->removeAgent(r->crowd);
+    if (r->crowd >= 0) impl_->crowdOf(*r)->removeAgent(r->crowd);
     if (!impl_->place(*r, agent, pt)) return false;
     impl_->retarget(*r, agent);
     if (dtCrowdAgent* ag = impl_->crowdAgent(*r); ag && agent.updatePosition) {

@@ -10,6 +10,7 @@
 // when the set of loaded scenes differs from the last gather, so objects waking up inside a scene load
 // already see that scene's mesh. A mesh switch re-places every agent and drops PathAgent paths.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,17 @@ public:
     int bakeCount() const;
     int polygonCount();
     NavMeshBuildSettings settings();
+
+    // ---- crowd regions ----
+    /// Splits the crowd of NavMeshAgents into `regions` crowds over equal strips of the mesh along x,
+    /// updated side by side on the worker pool; an agent that walks more than 2 m into a neighbouring
+    /// strip is handed over to that strip's crowd (keeping position, velocity and destination; its
+    /// path is planned again there). Agents avoid only the agents of their own crowd, so near a border
+    /// avoidance is weaker. 1 (the default) is the single crowd. The agents present are placed again.
+    void setCrowdRegions(int regions);
+    int crowdRegions() const;
+    /// Agents handed over between regions so far.
+    uint64_t handovers() const;
 
     // ---- queries (see NavMesh.h) ----
     bool samplePosition(const Vector3& source, float maxDistance, int areaMask, NavMeshHit& hit);

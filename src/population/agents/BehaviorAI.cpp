@@ -20,6 +20,7 @@
 #include "population/agents/Psychology.h"
 #include "population/agents/Rewards.h"
 #include "population/world/CitizenFactory.h"
+#include "population/world/CrowdIndex.h"
 #include "population/world/GajoWorker.h"
 #include "population/world/Global.h"
 #include "population/world/WalkerAI.h"
@@ -140,64 +141,52 @@ void BehaviorAI::scanNeighbourhood() {
     o->bInteractingNeighbours = 0;
     const Vector3 here = o->position();
     const std::vector<int>& mine = genomeOf(*o);
+    const DietCode diet = DietCode::of(mine);
 
-    // Straight scans in list order (ties keep the earlier entry); a spatial index must keep that order.
+    // Workers are few: a straight scan in list order (ties keep the earlier entry).
     for (const Ref<GajoWorker>& ref : CitizenFactory::listaProdutores) {
         GajoWorker* w = ref.get();
         if (!w) continue;
         float d = Distance(here, w->transform().position());
-        if (d < distanceToClosestProdutor && matchesAsPrey(mine, w->dna())) {
+        if (!(d < distanceToClosestProdutor)) continue;
+        const std::vector<int>& theirs = w->dna();
+        DietCode code = DietCode::of(theirs);
+        bool prey = diet.exact && code.exact ? DietCode::prey(diet, code) : matchesAsPrey(mine, theirs);
+        if (prey) {
             closestProdutor = w;
             distanceToClosestProdutor = d;
         }
     }
-    for (const Ref<GajoCitizen>& ref : CitizenFactory::listaGajos) {
-        GajoCitizen* c = ref.get();
-        if (!c || c->id == o->id || c->iEstado != GajoCitizen::GajoState::VIVO) continue;
-        float d = Distance(here, c->position());
-        InteractionHandler* h = c->handler();
-        bool busy = h && h->isInteracting;
-        const std::vector<int>& theirs = genomeOf(*c);
-        if (d < distanceToClosestPrey && !busy && matchesAsPrey(mine, theirs)) {
-            closestPrey = c;
-            distanceToClosestPrey = d;
-        }
-        if (d < distanceToClosestMate && !busy && matchesAsMate(mine, theirs)) {
-            closestMate = c;
-            distanceToClosestMate = d;
-        }
-        if (d < o->hitDistance + 1.0f) o->bInteractingNeighbours += 1;
-        if (d < o->proxemia) o->bNumNeighbours += 1;
+    // Citizens: the index answers what the scan over the list in list order would.
+    CrowdIndex& index = CrowdIndex::forSensing();
+    CrowdIndex::ScanResult found = index.scan(*o, diet, mine);
+    if (found.prey) {
+        closestPrey = found.prey;
+        distanceToClosestPrey = found.preyDistance;
     }
+    if (found.mate) {
+        closestMate = found.mate;
+        distanceToClosestMate = found.mateDistance;
+    }
+    o->bInteractingNeighbours = static_cast<std::uint8_t>(found.interacting);
+    o->bNumNeighbours = static_cast<std::uint8_t>(found.neighbours);
 
-    // Crowding around the chosen mate and prey.
+    // Crowding around the chosen mate and prey: more than five "Gajos" agents within R of it replace
+    // it with the last compatible citizen outside R (in the agents' creation order). The replacement
+    // is looked for only when the crowd is large enough for it to matter.
     NavMeshAgent* agent = o->navAgent();
     float r = 5.0f * (agent ? agent->radius : 0.5f);
     int gajos = LayerMask::NameToLayer("Gajos");
-    GajoCitizen* mate = closestMate.get();
-    GajoCitizen* prey = closestPrey.get();
-    int mateCrowd = 0, preyCrowd = 0;
-    GajoCitizen* altMate = nullptr;
-    GajoCitizen* altPrey = nullptr;
-    for (Gajo* g : FindObjectsOfType<Gajo>()) {
-        if (g->gameObject().layer() != gajos) continue;
-        Vector3 p = g->transform().position();
-        auto* citizen = dynamic_cast<GajoCitizen*>(g);
-        if (mate) {
-            if (Distance(p, mate->position()) < r)
-                ++mateCrowd;
-            else if (citizen && matchesAsMate(mine, genomeOf(*citizen)))
-                altMate = citizen;
-        }
-        if (prey) {
-            if (Distance(p, prey->position()) < r)
-                ++preyCrowd;
-            else if (citizen && matchesAsPrey(mine, genomeOf(*citizen)))
-                altPrey = citizen;
-        }
+    if (GajoCitizen* mate = closestMate.get()) {
+        Vector3 at = mate->position();
+        if (index.countAgentsNear(at, r, gajos) > 5)
+            closestMate = index.lastCitizenOutside(at, r, gajos, true, mine);
     }
-    if (mateCrowd > 5) closestMate = altMate;
-    if (preyCrowd > 5) closestPrey = altPrey;
+    if (GajoCitizen* prey = closestPrey.get()) {
+        Vector3 at = prey->position();
+        if (index.countAgentsNear(at, r, gajos) > 5)
+            closestPrey = index.lastCitizenOutside(at, r, gajos, false, mine);
+    }
 }
 
 void BehaviorAI::accessesSituation() {

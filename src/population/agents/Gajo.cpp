@@ -12,6 +12,51 @@
 
 using namespace hp;
 
+namespace {
+std::vector<Gajo*>& agents() {
+    static std::vector<Gajo*> list;
+    return list;
+}
+size_t holes = 0;
+}  // namespace
+
+Gajo::Gajo() {
+    auto& list = agents();
+    // Compaction keeps the order; it runs when at least half of the slots are empty.
+    if (holes > 64 && holes * 2 > list.size()) {
+        size_t k = 0;
+        for (Gajo* g : list) {
+            if (!g) continue;
+            g->registrySlot_ = k;
+            list[k++] = g;
+        }
+        list.resize(k);
+        holes = 0;
+        ++registryCompactions_;
+    }
+    registrySlot_ = list.size();
+    list.push_back(this);
+    ++registryVersion_;
+}
+
+Gajo::~Gajo() {
+    auto& list = agents();
+    if (registrySlot_ < list.size() && list[registrySlot_] == this) {
+        list[registrySlot_] = nullptr;
+        ++holes;
+    }
+    ++registryVersion_;
+}
+
+void Gajo::Awake() {
+    awoken_ = true;
+    ++registryVersion_;
+}
+
+const std::vector<Gajo*>& Gajo::registry() {
+    return agents();
+}
+
 void Gajo::initializeGajo() {
     GameObject& go = gameObject();
     Transform& t = transform();

@@ -1,9 +1,6 @@
 #include "population/world/CitizenFactory.h"
 
-#include <cmath>
-#include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
@@ -15,6 +12,7 @@
 #include "population/agents/Gajo.h"
 #include "population/agents/GajoCitizen.h"
 #include "population/agents/MarkovTemplate.h"
+#include "population/world/CrowdIndex.h"
 #include "population/world/GajoFollower.h"
 #include "population/world/GajoWorker.h"
 #include "population/world/Global.h"
@@ -66,6 +64,12 @@ Ref<GameObject> pick(const std::vector<Ref<GameObject>>& list) {
     return list[static_cast<size_t>(Random::range(0, static_cast<int>(list.size())))];
 }
 
+// Creating an agent moves no other agent: the crowd's grid takes the new ones in without a rebuild.
+struct CreationNote {
+    uint64_t before = Transform::changeCount();
+    ~CreationNote() { CrowdIndex::noteCreated(before); }
+};
+
 GajoCitizen& addCitizen(GameObject& go, const std::vector<int>* parent) {
     GajoCitizen& citizen = go.AddComponent<GajoCitizen>();
     int id = CitizenFactory::qtGajosSinceBeginning++;
@@ -95,6 +99,7 @@ void CitizenFactory::criaGajo_Producao(int i, float radius) {
         log::Error("CitizenFactory: adult citizen template slot is empty; citizen {} is not created", i);
         return;
     }
+    CreationNote note;
     GameObject& copy = Instantiate(*adult, position, QuatIdentity);
     copy.setName(copy.name() + std::to_string(i));
     GajoCitizen& citizen = addCitizen(copy, nullptr);
@@ -137,6 +142,7 @@ void CitizenFactory::createGajo(std::vector<int> dna) {
         log::Error("CitizenFactory: adult citizen template slot is empty; the successor is not created");
         return;
     }
+    CreationNote note;
     GameObject& copy = Instantiate(*adult, position, QuatIdentity);
     copy.setName(copy.name() + std::to_string(static_cast<int>(listaGajos.size()) - 1));
     // The successor takes the genome over; it lives in a local so the citizen's genome can own it.
@@ -159,6 +165,7 @@ void CitizenFactory::GenerateWorkingPopulation() {
                 continue;
             }
             Vector3 position = v3GetValidCoordinate(def.posicaoInicial->position(), 5.0f);
+            CreationNote note;
             GameObject& copy = Instantiate(*def.boneco, position, QuatIdentity);
             GajoWorker& worker = copy.AddComponent<GajoWorker>();
             listaProdutores.push_back(&worker);
@@ -184,38 +191,13 @@ void CitizenFactory::GenerateWorkingPopulation() {
 
 Vector3 CitizenFactory::v3GetValidCoordinate(Vector3 pos, float range) {
     float r = range < 5.0f ? 5.0f : range;
-    // The agents' positions are gathered once per search (nothing moves during it) into a grid of
-    // 2 m cells, so each try looks at the agents of the 3 × 3 cells around its point only: the same
-    // count as a scan over every agent.
-    constexpr float kNear = 2.0f;
-    std::unordered_map<uint64_t, std::vector<Vector3>> grid;
-    auto cellOf = [](float v) { return static_cast<int32_t>(std::floor(v / kNear)); };
-    auto key = [](int32_t x, int32_t z) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
-    };
-    for (Gajo* g : FindObjectsOfType<Gajo>()) {
-        Vector3 p = g->transform().position();
-        grid[key(cellOf(p.x), cellOf(p.z))].push_back(p);
-    }
+    // Nothing moves during the search: the agents near each try come from the crowd's grid.
+    const CrowdIndex& index = CrowdIndex::forPlacement();
     for (int attempt = 0; attempt < 250; ++attempt) {
         Vector3 candidate = pos + Random::insideUnitSphere() * r;
         NavMeshHit hit;
         if (!NavMesh::SamplePosition(candidate, hit, 50.0f, NavMesh::AllAreas)) continue;
-        int count = 0;
-        int32_t cx = cellOf(hit.position.x), cz = cellOf(hit.position.z);
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            for (int32_t dz = -1; dz <= 1; ++dz) {
-                auto it = grid.find(key(cx + dx, cz + dz));
-                if (it == grid.end()) continue;
-                for (const Vector3& a : it->second) {
-                    if (Distance(a, hit.position) < kNear) {
-                        ++count;
-                        debug::DrawLine(hit.position, a, Vector4(1, 0, 0, 1));
-                    }
-                }
-            }
-        }
-        if (count < 2) return hit.position;
+        if (index.countPopulationNear(hit.position, 2.0f, true) < 2) return hit.position;
     }
     return pos;
 }

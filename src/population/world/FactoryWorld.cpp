@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "population/world/CitizenFactory.h"
+#include "population/world/CrowdLayout.h"
 #include "population/world/Global.h"
 #include "population/world/PopulationFile.h"
 
@@ -12,6 +13,7 @@ using namespace hp;
 
 bool FactoryWorld::readPopulationFile = true;
 std::optional<int> FactoryWorld::quantityOverride;
+std::optional<float> FactoryWorld::layoutDensity;
 
 void FactoryWorld::Awake() {
     Application::setRunInBackground(true);
@@ -28,6 +30,7 @@ void FactoryWorld::Start() {
         loader.LoadItems();
     }
     if (quantityOverride) CitizenFactory::quantity_Production = *quantityOverride;
+    if (layoutDensity) CrowdLayout::extendFor(CitizenFactory::quantity_Production, *layoutDensity);
     CitizenFactory::qtGajosBeginingPopulation = CitizenFactory::quantity_Production;
     factory.begin();
 }

@@ -26,6 +26,10 @@ public:
     /// When set, replaces the initial population size after the file was read (the sandbox's
     /// --citizens). Not a scene field.
     static std::optional<int> quantityOverride;
+    /// When set, the anchors (and the ground) are extended before the generation starts so that the
+    /// initial population finds room at this many citizens per m² (CrowdLayout). The sandbox sets it;
+    /// a layout that already has room is left alone. Not a scene field.
+    static std::optional<float> layoutDensity;
 
     /// Scene field: false for a population that the shipped file does not describe (the file is the
     /// sandbox's; the school yard's small crowd keeps its own scene settings). Default true.

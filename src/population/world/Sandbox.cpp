@@ -25,12 +25,14 @@ Sandbox::Sandbox(Engine& engine, SandboxOptions options) : engine_(engine), opti
     MarkovTemplate::stateList.clear();  // the factory builds the shared template again when it starts
     FactoryWorld::readPopulationFile = options_.readPopulationFile;
     FactoryWorld::quantityOverride = options_.citizens;
+    FactoryWorld::layoutDensity = options_.citizensPerSquareMetre;
     XMLLoader::filePathOverride = options_.populationFile;
 }
 
 Sandbox::~Sandbox() {
     FactoryWorld::readPopulationFile = true;
     FactoryWorld::quantityOverride.reset();
+    FactoryWorld::layoutDensity.reset();
     XMLLoader::filePathOverride.clear();
 }
 

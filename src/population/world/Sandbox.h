@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "population/world/CrowdLayout.h"
 #include "population/world/PopulationStats.h"
 
 namespace hp {
@@ -21,6 +22,10 @@ struct SandboxOptions {
     std::optional<int> citizens;     ///< overrides the initial population (file or scene)
     std::string populationFile;      ///< read instead of the resource "Hivewalk/population"
     bool readPopulationFile = true;  ///< false: the scene's settings alone
+    /// Citizens per m² of anchor disc the initial population is given room for: with more citizens
+    /// than the anchors hold at this density, anchors are added and the ground grows (CrowdLayout).
+    /// The shipped layout (9 anchors of 25 m) holds 1,060 at the default. Unset: the layout as it is.
+    std::optional<float> citizensPerSquareMetre = CrowdLayout::kCitizensPerSquareMetre;
 };
 
 struct SandboxStatus {

@@ -86,8 +86,9 @@ void WalkerAI::initializeGoalPoints() {
         ++n;
     }
     if (n == 0) return;
-    int first = static_cast<int>(goalPoints.size()) - n;
-    currentGoalPoint = first + Random::range(0, n);
+    // Uniform over the anchors' count, also when the list already held goal points (a rebirth): the
+    // first block holds every anchor, in order.
+    currentGoalPoint = Random::range(0, n);
     preferedPosition = goalPoints[static_cast<size_t>(currentGoalPoint)];
     const auto& anchors = CitizenFactory::anchors_Production;
     Ref<GameObject> cemetery =

@@ -2,6 +2,7 @@
 // walking, death and rebirth, linked pairs, workers and followers.
 
 #include <algorithm>
+#include <set>
 
 #include "platform/anim/Animator.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -137,6 +138,16 @@ TEST_F(World, GoalPointsCycleAndGrowOnEveryInitialisation) {
     w.initializeGoalPoints();
     ASSERT_EQ(w.goalPoints.size(), 6u);
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(w.goalPoints[k], w.goalPoints[k + 3]);
+    // However long the list, the current goal point is drawn from [0, number of anchors).
+    std::set<int> drawn;
+    for (int k = 0; k < 40; ++k) {
+        w.initializeGoalPoints();
+        ASSERT_LT(w.currentGoalPoint, 3) << "after " << w.goalPoints.size() << " goal points";
+        ASSERT_GE(w.currentGoalPoint, 0);
+        EXPECT_EQ(w.preferedPosition, w.goalPoints[static_cast<size_t>(w.currentGoalPoint)]);
+        drawn.insert(w.currentGoalPoint);
+    }
+    EXPECT_EQ(drawn.size(), 3u);
     // The target is the navigation agent's destination, both ways.
     w.setTarget({-5, 0, -5});
     frames(1);
