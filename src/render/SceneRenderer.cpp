@@ -28,7 +28,7 @@ namespace hp::render {
 
 namespace {
 
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 1024;
 constexpr int kMaxPools = 12;
 constexpr const char* kSignFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -38,20 +38,27 @@ constexpr const char* kSignFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec3 aSize;
+layout(location = 4) in float aSurface;
+layout(location = 5) in vec3 aUnit;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormal;
 uniform mat4 uLightVP;
-uniform vec3 uSize;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec3 vLocal;
 out vec4 vShadow;
+out vec4 vColor;
+out vec3 vSize;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
     vNormal = uNormal * aNormal;
     vWorld = world.xyz;
-    vLocal = aPos * uSize;
+    vLocal = aUnit * aSize;
+    vColor = aColor;
+    vSize = aSize;
     vShadow = uLightVP * vec4(world.xyz + normalize(vNormal) * 0.04, 1.0);
     gl_Position = uViewProj * world;
 }
@@ -64,16 +71,15 @@ void main() {}
 // Lambert from the sun (shadowed, 5 filtered taps) plus a hemisphere ambient, the room lights' pools on
 // what lies below them, then haze with distance. A lit upward face shows its colour as authored. Two-
 // sided: a normal that faces away from the eye is turned round, so planes and inside faces never go black.
-constexpr const char* kFragmentShader = R"(#version 330 core
+constexpr const char* kFragmentShader = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec3 vLocal;
 in vec4 vShadow;
-uniform vec4 uColor;
+in vec4 vColor;
+in vec3 vSize;
 uniform vec3 uLight;
 uniform vec3 uEye;
-uniform int uSurface;
-uniform vec3 uSize;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadowOn;
 uniform float uTexel;
@@ -85,7 +91,11 @@ uniform vec2 uFog;
 uniform vec4 uCut;
 out vec4 fragColor;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 float noise(vec2 p) {
     vec2 i = floor(p), f = fract(p);
     f = f * f * (3.0 - 2.0 * f);
@@ -93,7 +103,8 @@ float noise(vec2 p) {
 }
 
 vec3 surface(vec3 c, vec3 n) {
-    if (uSurface == 1 && n.y > 0.5) {  // tiles, 0.6 m, in two shades, with grout
+#if SURFACE == 1
+    if (n.y > 0.5) {  // tiles, 0.6 m, in two shades, with grout
         vec2 p = vWorld.xz / 0.6;
         vec2 f = fract(p), id = floor(p);
         float shade = mod(id.x + id.y, 2.0) < 1.0 ? 1.04 : 0.94;
@@ -101,7 +112,8 @@ vec3 surface(vec3 c, vec3 n) {
         float g = max(step(f.x, 0.035), step(f.y, 0.035));
         return mix(tile, c * 0.62, g);
     }
-    if (uSurface == 2 && n.y > 0.5) {  // floor boards along x, 0.2 m wide, joints staggered
+#elif SURFACE == 2
+    if (n.y > 0.5) {  // floor boards along x, 0.2 m wide, joints staggered
         float row = floor(vWorld.z / 0.2);
         float along = vWorld.x / 1.8 + hash(vec2(row, 3.0));
         float joint = max(step(fract(vWorld.z / 0.2), 0.05), step(fract(along), 0.012));
@@ -109,46 +121,45 @@ vec3 surface(vec3 c, vec3 n) {
         vec3 board = c * (0.88 + 0.16 * hash(vec2(row, floor(along)))) * (0.92 + 0.12 * grain);
         return mix(board, c * 0.55, joint);
     }
-    if (uSurface == 3) {  // wood grain along the longest side
-        vec2 q = uSize.x >= uSize.z ? vLocal.xz : vLocal.zx;
+#elif SURFACE == 3
+    {  // wood grain along the longest side
+        vec2 q = vSize.x >= vSize.z ? vLocal.xz : vLocal.zx;
         float grain = noise(vec2(q.x * 2.5, (q.y + vLocal.y) * 30.0));
-        float ring = 0.5 + 0.5 * sin((q.y + vLocal.y) * 60.0 + grain * 6.0);
-        return c * (0.86 + 0.1 * grain + 0.08 * ring);
+        return c * (0.88 + 0.16 * grain);
     }
-    if (uSurface == 4) {  // paint, with a skirting board at the foot and a thin rail
-        float h = vLocal.y + uSize.y * 0.5;
+#elif SURFACE == 4
+    {  // paint, with a skirting board at the foot and a thin rail
+        float h = vLocal.y + vSize.y * 0.5;
         if (h < 0.13) return vec3(0.42, 0.32, 0.24) * (h < 0.015 ? 0.7 : 1.0);
         if (h < 0.15) return vec3(0.32, 0.25, 0.19);
-        return c * (0.975 + 0.05 * noise(vWorld.xz * 4.0 + vec2(vWorld.y * 4.0)));
+        return c;
     }
-    if (uSurface == 5 || uSurface == 8) {  // grass: broad patches and fine tufts
-        float broad = noise(vWorld.xz * (uSurface == 8 ? 0.08 : 0.35));
-        float fine = noise(vWorld.xz * 3.7);
-        return c * (0.9 + 0.12 * broad + 0.06 * fine - 0.02);
+#elif SURFACE == 5 || SURFACE == 8
+    {  // grass in broad patches
+        float broad = noise(vWorld.xz * (SURFACE == 8 ? 0.08 : 0.35));
+        return c * (0.93 + 0.14 * broad);
     }
-    if (uSurface == 6) {  // carpet: fine weave and a darker border
-        vec2 halfSize = uSize.xz * 0.5;
+#elif SURFACE == 6
+    {  // carpet: fine weave and a darker border
+        vec2 halfSize = vSize.xz * 0.5;
         vec2 q = abs(vLocal.xz);
         float border = (q.x > halfSize.x - 0.12 || q.y > halfSize.y - 0.12) ? 0.7 : 1.0;
         float weave = 0.94 + 0.08 * hash(floor(vWorld.xz * 40.0));
         return c * border * weave;
     }
+#endif
     return c;
 }
 
 float sunShadow() {
+    // One hardware-filtered tap: the sampler compares the four nearest texels and blends them.
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float d = p.z - 0.0008;
-    float s = texture(uShadowMap, vec3(p.xy, d));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-1.2, -0.6) * uTexel, d));
-    s += texture(uShadowMap, vec3(p.xy + vec2(1.2, 0.6) * uTexel, d));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.6, 1.2) * uTexel, d));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.6, -1.2) * uTexel, d));
-    return s * 0.2;
+    return texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
 }
 
 void main() {
+#ifdef CUT
     if (uCut.w > 0.0) {
         // Cut away what stands between the eye and the player, with a dithered rim.
         vec3 toTarget = uCut.xyz - uEye;
@@ -157,16 +168,16 @@ void main() {
         float t = dot(vWorld - uEye, dir);
         if (t > 0.0 && t < len - 0.5) {
             float r = length(vWorld - uEye - dir * t);
-            if (r < uCut.w * (0.8 + 0.2 * hash(gl_FragCoord.xy))) discard;
+            if (r < uCut.w * (0.95 + 0.05 * hash(gl_FragCoord.xy))) discard;
         }
     }
-    if (uSurface == 7) {
-        fragColor = uColor;
-        return;
-    }
+#endif
+#if SURFACE == 7
+    fragColor = vColor;
+#else
     vec3 n = normalize(vNormal);
     if (dot(n, uEye - vWorld) < 0.0) n = -n;
-    vec3 c = surface(uColor.rgb, n);
+    vec3 c = surface(vColor.rgb, n);
     float sun = max(dot(n, -uLight), 0.0);
     float shade = (uShadowOn == 1 && sun > 0.0) ? sunShadow() : 1.0;
     float sky = 0.5 + 0.5 * n.y;
@@ -180,7 +191,8 @@ void main() {
         lit += c * uPoolColors[i].rgb * uPoolColors[i].a * pool * below * (0.35 + 0.65 * max(n.y, 0.0));
     }
     float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
-    fragColor = vec4(mix(min(lit, vec3(1.0)), uHaze, fog), uColor.a);
+    fragColor = vec4(mix(min(lit, vec3(1.0)), uHaze, fog), vColor.a);
+#endif
 }
 )";
 
@@ -255,6 +267,9 @@ unsigned compile(GLenum kind, const char* source) {
 
 void addQuad(std::vector<Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 c, glm::vec3 u, glm::vec3 w,
              glm::vec3 n) {
+    // Wound counter-clockwise round the outward normal (as every closed mesh here), so back faces can
+    // be culled.
+    if (glm::dot(glm::cross(u, w), n) < 0.0f) std::swap(u, w);
     auto base = static_cast<uint32_t>(v.size());
     v.push_back({c - u - w, n});
     v.push_back({c + u - w, n});
@@ -279,16 +294,21 @@ void addSphereBand(std::vector<Vertex>& v, std::vector<uint32_t>& idx, float the
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             uint32_t a = base + static_cast<uint32_t>(r) * row + static_cast<uint32_t>(s), b = a + row;
-            idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+            idx.insert(idx.end(), {a, a + 1, b, a + 1, b + 1, b});
         }
 }
 
 }  // namespace
 
+// A shape's mesh. Its own position also feeds the unit-shape attribute (the pattern's frame); colour,
+// size and surface are constant attributes set per draw. The vertices are kept to bake static batches.
 struct SceneRenderer::Mesh {
     unsigned vao = 0, vbo = 0, ebo = 0;
     int count = 0;
-    Mesh(const std::vector<Vertex>& v, const std::vector<uint32_t>& idx) {
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    Mesh(const std::vector<Vertex>& v, const std::vector<uint32_t>& idx, bool keep = true) {
+        if (keep) vertices = v, indices = idx;
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
         glGenBuffers(1, &ebo);
@@ -304,6 +324,8 @@ struct SceneRenderer::Mesh {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(5);
+        glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
         glBindVertexArray(0);
         count = static_cast<int>(idx.size());
     }
@@ -422,6 +444,30 @@ unsigned link(const char* vertex, const char* fragment) {
     return program;
 }
 
+SceneRenderer::Uniforms locate(unsigned program) {
+    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    SceneRenderer::Uniforms u;
+    u.model = at("uModel");
+    u.viewProj = at("uViewProj");
+    u.normal = at("uNormal");
+    u.color = at("uColor");
+    u.light = at("uLight");
+    u.eye = at("uEye");
+    u.surface = at("uSurface");
+    u.size = at("uSize");
+    u.lightVP = at("uLightVP");
+    u.shadowMap = at("uShadowMap");
+    u.shadowOn = at("uShadowOn");
+    u.texel = at("uTexel");
+    u.poolCount = at("uPoolCount");
+    u.pools = at("uPools");
+    u.poolColors = at("uPoolColors");
+    u.haze = at("uHaze");
+    u.fog = at("uFog");
+    u.cut = at("uCut");
+    return u;
+}
+
 uint64_t keyOf(const Object& o) {
     return (static_cast<uint64_t>(o.id().index) << 32) | o.id().generation;
 }
@@ -463,6 +509,54 @@ struct SceneRenderer::Item {
     Color color;
     int surface;
     bool castsShadow, cut, additive;
+    bool underfoot = false;
+};
+
+// The shapes that do not move (walls, floors, furniture, doorways, signs), baked into one mesh in world
+// space with their colour, size and surface per vertex: one draw instead of hundreds.
+struct SceneRenderer::Batch {
+    struct Vertex {
+        glm::vec3 pos, normal;
+        glm::vec4 color;
+        glm::vec3 size;
+        float surface;
+        glm::vec3 unit;
+    };
+    unsigned vao = 0, vbo = 0, ebo = 0;
+    int count = 0;
+    int shapes = 0;
+    void upload(const std::vector<Vertex>& v, const std::vector<uint32_t>& idx) {
+        if (!vao) {
+            glGenVertexArrays(1, &vao);
+            glGenBuffers(1, &vbo);
+            glGenBuffers(1, &ebo);
+        }
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+                     idx.data(), GL_STATIC_DRAW);
+        auto attrib = [](int loc, int n, size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                  reinterpret_cast<void*>(offset));
+        };
+        attrib(0, 3, offsetof(Vertex, pos));
+        attrib(1, 3, offsetof(Vertex, normal));
+        attrib(2, 4, offsetof(Vertex, color));
+        attrib(3, 3, offsetof(Vertex, size));
+        attrib(4, 1, offsetof(Vertex, surface));
+        attrib(5, 3, offsetof(Vertex, unit));
+        glBindVertexArray(0);
+        count = static_cast<int>(idx.size());
+    }
+    ~Batch() {
+        if (ebo) glDeleteBuffers(1, &ebo);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (vao) glDeleteVertexArrays(1, &vao);
+    }
 };
 
 // What the renderer made of the scene's layout: kept while the walls and room volumes stay as they are.
@@ -476,6 +570,7 @@ struct SceneRenderer::Dressing {
     struct Cached {
         Look look;
         int back = -1;
+        bool fixed = false;  // stands on a solid collider without a body: it does not move
     };
     std::unordered_map<uint64_t, Cached> looks;
     // Scratch space reused every frame.
@@ -496,29 +591,14 @@ struct SceneRenderer::Dressing {
 };
 
 SceneRenderer::SceneRenderer() {
-    program_ = link(kVertexShader, kFragmentShader);
+    // Only walls are cut away round the player: the discard lives in a program of its own, so that
+    // everything else keeps the early depth test.
+    // Plain surfaces are compiled now (a driver that cannot is found at once); the other surfaces' programs
+    // the first time one is drawn.
+    compileProgram(0, false);
     depthProgram_ = link(kVertexShader, kDepthFragmentShader);
     skyProgram_ = link(kSkyVertexShader, kSkyFragmentShader);
     textProgram_ = link(kTextVertexShader, kTextFragmentShader);
-    auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
-    u_.model = at("uModel");
-    u_.viewProj = at("uViewProj");
-    u_.normal = at("uNormal");
-    u_.color = at("uColor");
-    u_.light = at("uLight");
-    u_.eye = at("uEye");
-    u_.surface = at("uSurface");
-    u_.size = at("uSize");
-    u_.lightVP = at("uLightVP");
-    u_.shadowMap = at("uShadowMap");
-    u_.shadowOn = at("uShadowOn");
-    u_.texel = at("uTexel");
-    u_.poolCount = at("uPoolCount");
-    u_.pools = at("uPools");
-    u_.poolColors = at("uPoolColors");
-    u_.haze = at("uHaze");
-    u_.fog = at("uFog");
-    u_.cut = at("uCut");
     uDepthModel_ = glGetUniformLocation(depthProgram_, "uModel");
     uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
     uSkyInvVP_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
@@ -558,6 +638,7 @@ SceneRenderer::SceneRenderer() {
     }
 
     dressing_ = std::make_unique<Dressing>();
+    batches_.resize(3 * kSurfaces);
 
     std::vector<Vertex> v;
     std::vector<uint32_t> idx;
@@ -601,16 +682,23 @@ SceneRenderer::SceneRenderer() {
             v.push_back({glm::vec3(std::cos(ph) * 0.5f, y, std::sin(ph) * 0.5f), glm::vec3(0, y * 2.0f, 0)});
         }
         for (uint32_t s = 0; s < kSegments; ++s)
-            idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
+            if (y > 0.0f)
+                idx.insert(idx.end(), {centre, centre + 2 + s, centre + 1 + s});
+            else
+                idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
     }
     cylinder_ = std::make_unique<Mesh>(v, idx);
 }
 
 SceneRenderer::~SceneRenderer() {
     terrains_.clear();
+    batches_.clear();
     dressing_.reset();
     box_.reset(), plane_.reset(), sphere_.reset(), cylinder_.reset(), hemisphere_.reset();
-    for (unsigned p : {program_, depthProgram_, skyProgram_, textProgram_})
+    for (auto& row : programs_)
+        for (Program& p : row)
+            if (p.id) glDeleteProgram(p.id);
+    for (unsigned p : {depthProgram_, skyProgram_, textProgram_})
         if (p) glDeleteProgram(p);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
@@ -626,10 +714,39 @@ void SceneRenderer::overlay(MeshShape shape, const glm::mat4& model, const Color
         {mesh, model, Vector3(1.0f), color, static_cast<int>(Surface::Emissive), false, false, false});
 }
 
+bool SceneRenderer::nearSightLine(const glm::mat4& model) const {
+    // The segment from the eye to the player's chest against the shape's box grown by the cut's radius
+    // (slab test).
+    Box3 b = worldBox(model);
+    glm::vec3 lo = b.min - glm::vec3(cut_.w), hi = b.max + glm::vec3(cut_.w);
+    glm::vec3 from = eye_, dir = glm::vec3(cut_) - eye_;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int a = 0; a < 3; ++a) {
+        if (std::abs(dir[a]) < 1e-6f) {
+            if (from[a] < lo[a] || from[a] > hi[a]) return false;
+            continue;
+        }
+        float ta = (lo[a] - from[a]) / dir[a], tb = (hi[a] - from[a]) / dir[a];
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
 void SceneRenderer::submit(const Mesh& mesh, const glm::mat4& model, const Vector3& size, const Color& color,
                            int surface, bool castsShadow, bool cut) {
+    if (collecting_) {
+        staticItems_.push_back({&mesh, model, size, color, surface, castsShadow, cut, false, false});
+        return;
+    }
+    // Only what actually stands across the line from the eye to the player is drawn with the cut.
+    if (cut) cut = cut_.w > 0.0f && nearSightLine(model);
+    bool underfoot =
+        surface == static_cast<int>(Surface::Tiles) || surface == static_cast<int>(Surface::Planks) ||
+        surface == static_cast<int>(Surface::Grass) || surface == static_cast<int>(Surface::Carpet);
     (color.a < 0.999f ? translucent_ : opaque_)
-        .push_back({&mesh, model, size, color, surface, castsShadow, cut, false});
+        .push_back({&mesh, model, size, color, surface, castsShadow, cut, false, underfoot});
 }
 
 void SceneRenderer::submitShape(MeshShape shape, const glm::mat4& base, const Vector3& s, const Color& c,
@@ -689,8 +806,10 @@ int localSide(const glm::mat4& base, int side) {
 
 // A matrix whose x axis runs along `along`, y up and z along `facing`, at `at`.
 glm::mat4 placed(const Vector3& at, const Vector3& along, const Vector3& facing) {
+    // x is taken as up x facing (along or its opposite): never a mirror, so the winding holds.
     glm::mat4 m(1.0f);
-    m[0] = glm::vec4(along, 0.0f);
+    Vector3 x = glm::cross(Vector3(0, 1, 0), facing);
+    m[0] = glm::vec4(glm::dot(x, along) < 0.0f ? x : x, 0.0f);
     m[1] = glm::vec4(0, 1, 0, 0);
     m[2] = glm::vec4(facing, 0.0f);
     m[3] = glm::vec4(at, 1.0f);
@@ -733,7 +852,10 @@ void SceneRenderer::submitRenderer(const Renderer& r, const Color& c, bool highl
             submitShape(p.shape, base * p.local, p.size, {p.color.r, p.color.g, p.color.b, c.a},
                         static_cast<int>(p.surface));
     } else {
-        submitShape(r.shape, base, r.size, c, static_cast<int>(look.surface), true, look.wall);
+        // Floors, lawns and rugs lie at the bottom of everything: they take shadows but cast none.
+        bool underfoot = look.surface == Surface::Tiles || look.surface == Surface::Planks ||
+                         look.surface == Surface::Grass || look.surface == Surface::Carpet;
+        submitShape(r.shape, base, r.size, c, static_cast<int>(look.surface), !underfoot, look.wall);
     }
     if (highlighted) {
         // The objective's mark: a pulsing golden shell round the shape, a faint beam above it and a
@@ -972,8 +1094,58 @@ void SceneRenderer::buildSignText() {
     d.textVertices = static_cast<int>(verts.size());
 }
 
-void SceneRenderer::drawItems(const std::vector<Item>& items, bool shadowPass) {
-    for (const Item& i : items) {
+void SceneRenderer::bakeStatic() {
+    std::vector<std::vector<Batch::Vertex>> v(batches_.size());
+    std::vector<std::vector<uint32_t>> idx(batches_.size());
+    for (auto& b : batches_) b.shapes = 0;
+    for (const Item& i : staticItems_) {
+        bool underfoot =
+            i.surface == static_cast<int>(Surface::Tiles) || i.surface == static_cast<int>(Surface::Planks) ||
+            i.surface == static_cast<int>(Surface::Grass) || i.surface == static_cast<int>(Surface::Carpet);
+        auto slot = static_cast<size_t>((i.cut       ? 2
+                                         : underfoot ? 1
+                                                     : 0) *
+                                            kSurfaces +
+                                        std::clamp(i.surface, 0, kSurfaces - 1));
+        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(i.model)));
+        if (!std::isfinite(normal[0][0])) continue;
+        auto base = static_cast<uint32_t>(v[slot].size());
+        for (const Vertex& mv : i.mesh->vertices) {
+            glm::vec3 n = normal * mv.normal;
+            float len = glm::length(n);
+            v[slot].push_back({glm::vec3(i.model * glm::vec4(mv.pos, 1.0f)), len > 0 ? n / len : n,
+                               glm::vec4(i.color.r, i.color.g, i.color.b, i.color.a), i.size,
+                               static_cast<float>(i.surface), mv.pos});
+        }
+        for (uint32_t k : i.mesh->indices) idx[slot].push_back(base + k);
+        ++batches_[slot].shapes;
+    }
+    for (size_t k = 0; k < batches_.size(); ++k) batches_[k].upload(v[k], idx[k]);
+    staticItems_.clear();
+}
+
+void SceneRenderer::drawBatch(int slot, bool shadowPass) {
+    for (int surface = 0; surface < kSurfaces; ++surface) {
+        const Batch& b = batches_[static_cast<size_t>(slot * kSurfaces + surface)];
+        if (b.count == 0) continue;
+        glm::mat4 one(1.0f);
+        glm::mat3 normal(1.0f);
+        if (shadowPass) {
+            glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, glm::value_ptr(one));
+        } else {
+            const Uniforms& u = use(surface, slot == 2 && cut_.w > 0.0f).u;
+            glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(one));
+            glUniformMatrix3fv(u.normal, 1, GL_FALSE, glm::value_ptr(normal));
+            drawn_ += b.shapes;
+        }
+        glBindVertexArray(b.vao);
+        glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT, nullptr);
+    }
+}
+
+void SceneRenderer::drawItems(const Item* items, size_t count, bool shadowPass) {
+    for (const Item* it = items; it != items + count; ++it) {
+        const Item& i = *it;
         if (shadowPass) {
             if (!i.castsShadow) continue;
             glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, glm::value_ptr(i.model));
@@ -981,12 +1153,12 @@ void SceneRenderer::drawItems(const std::vector<Item>& items, bool shadowPass) {
             glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(i.model)));
             // A zero scale makes the inverse useless; such a shape is invisible anyway.
             if (!std::isfinite(normal[0][0])) continue;
-            glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(i.model));
-            glUniformMatrix3fv(u_.normal, 1, GL_FALSE, glm::value_ptr(normal));
-            glUniform4f(u_.color, i.color.r, i.color.g, i.color.b, i.color.a);
-            glUniform1i(u_.surface, i.surface);
-            glUniform3f(u_.size, i.size.x, i.size.y, i.size.z);
-            glUniform4f(u_.cut, cut_.x, cut_.y, cut_.z, i.cut ? cut_.w : 0.0f);
+            const Uniforms& u = use(i.surface, i.cut && cut_.w > 0.0f).u;
+            glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(i.model));
+            glUniformMatrix3fv(u.normal, 1, GL_FALSE, glm::value_ptr(normal));
+            glVertexAttrib4f(2, i.color.r, i.color.g, i.color.b, i.color.a);
+            glVertexAttrib3f(3, i.size.x, i.size.y, i.size.z);
+            glVertexAttrib1f(4, static_cast<float>(i.surface));
             if (i.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             ++drawn_;
         }
@@ -994,6 +1166,56 @@ void SceneRenderer::drawItems(const std::vector<Item>& items, bool shadowPass) {
         glDrawElements(GL_TRIANGLES, i.mesh->count, GL_UNSIGNED_INT, nullptr);
         if (!shadowPass && i.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
+}
+
+void SceneRenderer::compileProgram(int surface, bool cut) {
+    Program& p = programs_[surface][cut ? 1 : 0];
+    std::string source = "#version 330 core\n#define SURFACE " + std::to_string(surface) + "\n" +
+                         (cut ? "#define CUT 1\n" : "") + kFragmentShader;
+    p.id = link(kVertexShader, source.c_str());
+    p.u = locate(p.id);
+}
+
+SceneRenderer::Program& SceneRenderer::use(int surface, bool cut) {
+    // Each surface has a program of its own: a software rasteriser runs every branch of a shader that
+    // chose its pattern at run time.
+    surface = std::clamp(surface, 0, kSurfaces - 1);
+    Program* p = &programs_[surface][cut ? 1 : 0];
+    if (!p->id && !p->failed) {
+        try {
+            compileProgram(surface, cut);
+        } catch (const std::exception& e) {
+            log::Error("scene: surface {} drawn plain: {}", surface, e.what());
+            p->failed = true;
+        }
+    }
+    if (!p->id) p = &programs_[0][0];
+    if (current_ != p->id) {
+        glUseProgram(p->id);
+        current_ = p->id;
+    }
+    if (p->frame != frameNo_) {
+        p->frame = frameNo_;
+        const Uniforms& u = p->u;
+        const Dressing& d = *dressing_;
+        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(frame_.viewProj));
+        glUniformMatrix4fv(u.lightVP, 1, GL_FALSE, glm::value_ptr(frame_.shadowTex));
+        glUniform3f(u.light, frame_.sun.x, frame_.sun.y, frame_.sun.z);
+        glUniform3f(u.eye, frame_.eye.x, frame_.eye.y, frame_.eye.z);
+        glUniform1i(u.shadowMap, 1);
+        glUniform1i(u.shadowOn, shadowsDrawn_ ? 1 : 0);
+        glUniform1f(u.texel, 1.0f / static_cast<float>(kShadowSize));
+        glUniform1i(u.poolCount, static_cast<int>(d.pools.size()));
+        if (!d.pools.empty()) {
+            glUniform4fv(u.pools, static_cast<int>(d.pools.size()), glm::value_ptr(d.pools[0]));
+            glUniform4fv(u.poolColors, static_cast<int>(d.poolColors.size()),
+                         glm::value_ptr(d.poolColors[0]));
+        }
+        glUniform3f(u.haze, hazeColor.r, hazeColor.g, hazeColor.b);
+        glUniform2f(u.fog, frame_.fog.x, frame_.fog.y);
+        glUniform4f(u.cut, cut_.x, cut_.y, cut_.z, cut_.w);
+    }
+    return *p;
 }
 
 glm::mat4 SceneRenderer::sunMatrix(const ViewMatrices& view) const {
@@ -1055,17 +1277,59 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     }
     updateDressing();
 
+    // Walls in front of the player are cut open round the line from the eye.
+    cut_ = glm::vec4(0.0f);
+    if (GameObject* player = GameObject::FindWithTag("Player"); player && player->activeInHierarchy())
+        cut_ = glm::vec4(player->transform().position() + Vector3(0, 0.9f, 0), 1.0f);
+    eye_ = eye;
+
     const GameObject* target = highlight_ ? highlight_() : nullptr;
     if (target && !target->activeInHierarchy()) target = nullptr;
+    // What does not move is baked once (again when it changes); the rest is submitted every frame.
+    uint64_t sig = d.signature * 31u + 7u;
+    auto mix = [&](uint64_t v) { sig = (sig ^ v) * 1099511628211ull; };
+    staticRenderers_.clear();
     for (Renderer* r : renderers) {
         if (!r->enabled() || r->gameObject().isAsset()) continue;
         Color c = r->color;
         if (override)
             if (auto o = override(*r)) c = *o;
         if (!(c.a > 0.0f)) continue;
-        submitRenderer(*r, c, isDescendantOf(r->gameObject(), target));
+        bool highlighted = isDescendantOf(r->gameObject(), target);
+        auto [slot, fresh] = d.looks.try_emplace(keyOf(*r));
+        if (fresh) {
+            slot->second.look =
+                lookOf(r->gameObject().name(), r->shape, r->size * r->transform().lossyScale(), r->color);
+            slot->second.back = -2;
+        }
+        if (fresh || slot->second.back == -2) {
+            const Collider* col = r->gameObject().GetComponent<Collider>();
+            slot->second.fixed = col && !col->isTrigger && !col->attachedRigidbody();
+        }
+        // Walls stay out of the bake: the one across the line of sight is drawn cut open.
+        bool fixed = slot->second.fixed && !highlighted && c == r->color && c.a >= 0.999f &&
+                     r->shape != MeshShape::Capsule && !slot->second.look.roomLight &&
+                     !slot->second.look.wall;
+        if (!fixed) {
+            submitRenderer(*r, c, highlighted);
+            continue;
+        }
+        staticRenderers_.push_back(r);
+        glm::mat4 m = r->transform().localToWorldMatrix();
+        mix(keyOf(*r));
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 3; ++j) mix(static_cast<uint64_t>(static_cast<int64_t>(m[k][j] * 1000.0f)));
+        mix(static_cast<uint64_t>(c.r * 255) << 16 | static_cast<uint64_t>(c.g * 255) << 8 |
+            static_cast<uint64_t>(c.b * 255));
     }
-    submitDoorways();
+    if (sig != staticSignature_) {
+        staticSignature_ = sig;
+        collecting_ = true;
+        for (Renderer* r : staticRenderers_) submitRenderer(*r, r->color, false);
+        submitDoorways();
+        collecting_ = false;
+        bakeStatic();
+    }
     float groundY = -0.03f;
     std::vector<uint64_t> terrainsSeen;
     for (Terrain* t : FindObjectsOfType<Terrain>()) {
@@ -1084,13 +1348,9 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     // The land round everything, out to the far plane (the sky's haze continues it below the horizon).
     glm::mat4 land = glm::scale(glm::translate(glm::mat4(1.0f), Vector3(eye.x, groundY, eye.z)),
                                 Vector3(far * 2.2f, 1.0f, far * 2.2f));
-    submit(*plane_, land, Vector3(far * 2.2f, 1.0f, far * 2.2f), Color{0.4f, 0.54f, 0.32f, 1.0f},
-           static_cast<int>(Surface::Ground), false);
-
-    // Walls in front of the player are cut open round the line from the eye.
-    cut_ = glm::vec4(0.0f);
-    if (GameObject* player = GameObject::FindWithTag("Player"); player && player->activeInHierarchy())
-        cut_ = glm::vec4(player->transform().position() + Vector3(0, 0.9f, 0), 1.0f);
+    land_.assign(
+        1, Item{plane_.get(), land, Vector3(far * 2.2f, 1.0f, far * 2.2f), Color{0.4f, 0.54f, 0.32f, 1.0f},
+                static_cast<int>(Surface::Ground), false, false, false});
 
     // The sun's shadow map.
     glm::mat4 sunVP = sunMatrix(view);
@@ -1108,17 +1368,80 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, glm::value_ptr(sunVP));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
-        drawItems(opaque_, true);
+        drawBatch(0, true);
+        drawBatch(2, true);
+        drawItems(opaque_.data(), opaque_.size(), true);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     // The sky, then the scene.
     glViewport(0, 0, width, height);
-    glClearColor(skyColor.r, skyColor.g, skyColor.b, 1.0f);
+    glClearColor(hazeColor.r, hazeColor.g, hazeColor.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glm::mat4 vp = view.viewProjection();
-    glDisable(GL_DEPTH_TEST);
+
+    glm::mat4 bias =
+        glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    frame_.viewProj = vp;
+    frame_.shadowTex = bias * sunVP;
+    frame_.sun = glm::normalize(sunDirection);
+    frame_.eye = eye;
+    frame_.fog = glm::vec4(std::min(150.0f, far * 0.3f), far * 0.98f, 0, 0);
+    ++frameNo_;
+    current_ = 0;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+    // Walls, then near to far, so the early depth test spares hidden fragments; floors after what stands
+    // on them, what is cut open after the rest (its discard defeats the early test), the land last.
+    std::sort(opaque_.begin(), opaque_.end(), [&](const Item& a, const Item& b) {
+        if (a.cut != b.cut) return b.cut;
+        if (a.underfoot != b.underfoot) return b.underfoot;
+        // Walls first: they hide the most.
+        bool wa = a.surface == static_cast<int>(Surface::Paint),
+             wb = b.surface == static_cast<int>(Surface::Paint);
+        if (wa != wb) return wa;
+        glm::vec3 da = glm::vec3(a.model[3]) - eye, db = glm::vec3(b.model[3]) - eye;
+        return glm::dot(da, da) < glm::dot(db, db);
+    });
+    auto firstCut = std::find_if(opaque_.begin(), opaque_.end(), [](const Item& i) { return i.cut; });
+    size_t plainCount = static_cast<size_t>(firstCut - opaque_.begin());
+    // Closed shapes show their outside only: hidden faces cost a software rasteriser as much as seen ones.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    auto firstUnderfoot = std::find_if(opaque_.begin(), firstCut, [](const Item& i) { return i.underfoot; });
+    size_t standing = static_cast<size_t>(firstUnderfoot - opaque_.begin());
+    drawItems(opaque_.data(), standing, false);
+    drawBatch(0, false);
+    drawItems(opaque_.data() + standing, plainCount - standing, false);
+    drawBatch(1, false);
+    drawItems(opaque_.data() + plainCount, opaque_.size() - plainCount, false);
+    drawBatch(2, false);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    drawItems(land_.data(), land_.size(), false);
+    // The sky last, on the far plane where nothing was drawn, and only above the horizon's lowest point
+    // on screen (below it the clear colour is the haze already): a layer of depth tests is not free.
+    int skyFrom = height;
+    {
+        glm::mat4 invVP = glm::inverse(vp);
+        for (float x : {-1.0f, 1.0f}) {
+            glm::vec4 a = invVP * glm::vec4(x, 0.0f, 1.0f, 1.0f);
+            glm::vec3 d = glm::vec3(a) / a.w - eye;
+            d.y = 0.0f;
+            if (glm::dot(d, d) < 1e-8f) {
+                skyFrom = 0;
+                continue;
+            }
+            glm::vec4 c = vp * glm::vec4(eye + glm::normalize(d) * (far * 0.5f), 1.0f);
+            float y = c.w > 1e-6f ? (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height) : 0.0f;
+            skyFrom = std::min(skyFrom, std::clamp(static_cast<int>(y) - 2, 0, height));
+        }
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, skyFrom, width, std::max(height - skyFrom, 0));
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
     glm::mat4 invVP = glm::inverse(vp);
@@ -1128,46 +1451,22 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     glUniform3f(uSkyHorizon_, horizonColor.r, horizonColor.g, horizonColor.b);
     glUniform3f(uSkyHaze_, hazeColor.r, hazeColor.g, hazeColor.b);
     glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_DEPTH_TEST);
+    if (skyFrom < height) glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_SCISSOR_TEST);
+    current_ = 0;
     glDepthMask(GL_TRUE);
-
-    glUseProgram(program_);
-    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glm::mat4 bias =
-        glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-    glm::mat4 shadowTex = bias * sunVP;
-    glUniformMatrix4fv(u_.lightVP, 1, GL_FALSE, glm::value_ptr(shadowTex));
-    glm::vec3 sun = glm::normalize(sunDirection);
-    glUniform3f(u_.light, sun.x, sun.y, sun.z);
-    glUniform3f(u_.eye, eye.x, eye.y, eye.z);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glActiveTexture(GL_TEXTURE0);
-    glUniform1i(u_.shadowMap, 1);
-    glUniform1i(u_.shadowOn, shadowsDrawn_ ? 1 : 0);
-    glUniform1f(u_.texel, 1.0f / static_cast<float>(kShadowSize));
-    glUniform1i(u_.poolCount, static_cast<int>(d.pools.size()));
-    if (!d.pools.empty()) {
-        glUniform4fv(u_.pools, static_cast<int>(d.pools.size()), glm::value_ptr(d.pools[0]));
-        glUniform4fv(u_.poolColors, static_cast<int>(d.poolColors.size()), glm::value_ptr(d.poolColors[0]));
-    }
-    glUniform3f(u_.haze, hazeColor.r, hazeColor.g, hazeColor.b);
-    glUniform2f(u_.fog, std::min(150.0f, far * 0.3f), far * 0.98f);
-    drawItems(opaque_, false);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawItems(translucent_, false);
+    drawItems(translucent_.data(), translucent_.size(), false);
     glDepthMask(GL_TRUE);
 
     // Marks in the world: unlit, depth-tested, no shadow.
     if (overlayHook_) overlayHook_(*this, view);
     if (!overlays_.empty()) {
-        glUniform1i(u_.poolCount, 0);
         for (const Item& i : overlays_) {
             glDepthMask(i.color.a < 0.999f ? GL_FALSE : GL_TRUE);
-            drawItems({i}, false);
+            drawItems(&i, 1, false);
         }
         glDepthMask(GL_TRUE);
         overlays_.clear();
@@ -1183,8 +1482,14 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         glDepthMask(GL_FALSE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
+        // Letters are seen from the front only (a sign's back shows nothing through a cut-away wall).
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
         glBindVertexArray(d.textVao);
         glDrawArrays(GL_TRIANGLES, 0, d.textVertices);
+        glFrontFace(GL_CCW);
+        glDisable(GL_CULL_FACE);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDepthMask(GL_TRUE);
         glBindTexture(GL_TEXTURE_2D, 0);

@@ -133,12 +133,19 @@ public:
     Vector3 sunDirection{-0.35f, -1.0f, 0.55f};
     bool shadows = true;
 
+    /// Uniform locations of a colour program.
+    struct Uniforms {
+        int model = -1, viewProj = -1, normal = -1, color = -1, light = -1, eye = -1, surface = -1, size = -1,
+            lightVP = -1, shadowMap = -1, shadowOn = -1, texel = -1, poolCount = -1, pools = -1,
+            poolColors = -1, haze = -1, fog = -1, cut = -1;
+    };
+
 private:
     struct Mesh;
     struct TerrainMesh;
     struct Item;
     struct Dressing;
-    struct SignText;
+    struct Batch;
     void submit(const Mesh& mesh, const glm::mat4& model, const Vector3& size, const Color& color,
                 int surface, bool castsShadow = true, bool cut = false);
     /// One shape of size `size` (local metres) placed by `base` (no size in it).
@@ -150,16 +157,30 @@ private:
     void submitDoorways();
     void updateDressing();
     void buildSignText();
-    void drawItems(const std::vector<Item>& items, bool shadowPass);
+    struct Program {
+        unsigned id = 0;
+        Uniforms u;
+        uint64_t frame = 0;  // the frame whose uniforms it holds
+        bool failed = false;
+    };
+    static constexpr int kSurfaces = 9;
+    void compileProgram(int surface, bool cut);
+    Program& use(int surface, bool cut);
+    void drawItems(const Item* items, size_t count, bool shadowPass);
     glm::mat4 sunMatrix(const ViewMatrices& view) const;
+    void bakeStatic();
+    void drawBatch(int slot, bool shadowPass);
     const Mesh& terrainMesh(const Terrain& terrain, uint64_t key);
 
-    unsigned program_ = 0, depthProgram_ = 0, skyProgram_ = 0, textProgram_ = 0;
-    struct Uniforms {
-        int model = -1, viewProj = -1, normal = -1, color = -1, light = -1, eye = -1, surface = -1, size = -1,
-            lightVP = -1, shadowMap = -1, shadowOn = -1, texel = -1, poolCount = -1, pools = -1,
-            poolColors = -1, haze = -1, fog = -1, cut = -1;
-    } u_;
+    unsigned depthProgram_ = 0, skyProgram_ = 0, textProgram_ = 0;
+    Program programs_[kSurfaces][2];  // per surface, without and with the cut-away
+    unsigned current_ = 0;
+    uint64_t frameNo_ = 0;
+    struct FrameState {
+        glm::mat4 viewProj{1.0f}, shadowTex{1.0f};
+        glm::vec3 sun{0.0f}, eye{0.0f};
+        glm::vec4 fog{0.0f};
+    } frame_;
     int uDepthModel_ = -1, uDepthViewProj_ = -1;
     int uSkyInvVP_ = -1, uSkyEye_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uSkyHaze_ = -1;
     int uTextViewProj_ = -1, uTextColor_ = -1, uTextAtlas_ = -1;
@@ -167,14 +188,20 @@ private:
     std::unique_ptr<Mesh> box_, plane_, sphere_, cylinder_, hemisphere_;
     std::unordered_map<uint64_t, std::unique_ptr<TerrainMesh>> terrains_;
     std::unique_ptr<Dressing> dressing_;
-    std::vector<Item> opaque_, translucent_, overlays_;
+    std::vector<Item> opaque_, translucent_, overlays_, land_, staticItems_;
+    std::vector<Renderer*> staticRenderers_;
+    std::vector<Batch> batches_;  // what does not move, per surface: solid, underfoot, walls (cut open)
+    uint64_t staticSignature_ = 0;
+    bool collecting_ = false;
     std::function<const GameObject*()> highlight_;
     std::function<void(SceneRenderer&, const ViewMatrices&)> overlayHook_;
     std::vector<DrawnSign> drawnSigns_;
     int drawn_ = 0;
     bool shadowsDrawn_ = false;
     float clock_ = 0.0f;
-    glm::vec4 cut_{0.0f};  // the player's chest and the cut-away radius (w = 0: none)
+    bool nearSightLine(const glm::mat4& model) const;
+    glm::vec4 cut_{0.0f};
+    glm::vec3 eye_{0.0f};  // the player's chest and the cut-away radius (w = 0: none)
 };
 
 }  // namespace hp::render
