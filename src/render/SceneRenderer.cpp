@@ -28,7 +28,7 @@ namespace hp::render {
 
 namespace {
 
-constexpr int kShadowSize = 1024;
+constexpr int kShadowSize = 2048;
 constexpr int kMaxPools = 12;
 constexpr const char* kSignFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
