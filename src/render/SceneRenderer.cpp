@@ -571,6 +571,8 @@ struct SceneRenderer::Dressing {
         Look look;
         int back = -1;
         bool fixed = false;  // stands on a solid collider without a body: it does not move
+        uint64_t place = 0;  // where it stood (and its colour) in the latest frame
+        int still = 0;       // frames it has stood there
     };
     std::unordered_map<uint64_t, Cached> looks;
     // Scratch space reused every frame.
@@ -1306,21 +1308,34 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
             const Collider* col = r->gameObject().GetComponent<Collider>();
             slot->second.fixed = col && !col->isTrigger && !col->attachedRigidbody();
         }
+        // Something that moved lately is drawn as it is, and baked once it has stood still for a second:
+        // a moving prop never makes the bake run every frame.
+        glm::mat4 m = r->transform().localToWorldMatrix();
+        uint64_t place = 1469598103934665603ull;
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 3; ++j)
+                place = (place ^ static_cast<uint64_t>(static_cast<int64_t>(m[k][j] * 1000.0f))) *
+                        1099511628211ull;
+        place = (place ^ (static_cast<uint64_t>(c.r * 255) << 16 | static_cast<uint64_t>(c.g * 255) << 8 |
+                          static_cast<uint64_t>(c.b * 255))) *
+                1099511628211ull;
+        if (place != slot->second.place) {
+            slot->second.place = place;
+            slot->second.still = 0;
+        } else if (slot->second.still < 60) {
+            ++slot->second.still;
+        }
         // Walls stay out of the bake: the one across the line of sight is drawn cut open.
-        bool fixed = slot->second.fixed && !highlighted && c == r->color && c.a >= 0.999f &&
-                     r->shape != MeshShape::Capsule && !slot->second.look.roomLight &&
+        bool fixed = slot->second.fixed && slot->second.still >= 60 && !highlighted && c == r->color &&
+                     c.a >= 0.999f && r->shape != MeshShape::Capsule && !slot->second.look.roomLight &&
                      !slot->second.look.wall;
         if (!fixed) {
             submitRenderer(*r, c, highlighted);
             continue;
         }
         staticRenderers_.push_back(r);
-        glm::mat4 m = r->transform().localToWorldMatrix();
         mix(keyOf(*r));
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 3; ++j) mix(static_cast<uint64_t>(static_cast<int64_t>(m[k][j] * 1000.0f)));
-        mix(static_cast<uint64_t>(c.r * 255) << 16 | static_cast<uint64_t>(c.g * 255) << 8 |
-            static_cast<uint64_t>(c.b * 255));
+        mix(place);
     }
     if (sig != staticSignature_) {
         staticSignature_ = sig;
