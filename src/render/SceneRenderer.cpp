@@ -1308,7 +1308,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
             const Collider* col = r->gameObject().GetComponent<Collider>();
             slot->second.fixed = col && !col->isTrigger && !col->attachedRigidbody();
         }
-        // Something that moved lately is drawn as it is, and baked once it has stood still for a second:
+        // Something that moved lately is drawn as it is, and baked once it has stood still for ten frames:
         // a moving prop never makes the bake run every frame.
         glm::mat4 m = r->transform().localToWorldMatrix();
         uint64_t place = 1469598103934665603ull;
@@ -1322,13 +1322,11 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         if (place != slot->second.place) {
             slot->second.place = place;
             slot->second.still = 0;
-        } else if (slot->second.still < 60) {
+        } else if (slot->second.still < 10) {
             ++slot->second.still;
         }
-        // Walls stay out of the bake: the one across the line of sight is drawn cut open.
-        bool fixed = slot->second.fixed && slot->second.still >= 60 && !highlighted && c == r->color &&
-                     c.a >= 0.999f && r->shape != MeshShape::Capsule && !slot->second.look.roomLight &&
-                     !slot->second.look.wall;
+        bool fixed = slot->second.fixed && slot->second.still >= 10 && !highlighted && c == r->color &&
+                     c.a >= 0.999f && r->shape != MeshShape::Capsule && !slot->second.look.roomLight;
         if (!fixed) {
             submitRenderer(*r, c, highlighted);
             continue;
@@ -1368,14 +1366,22 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
                 static_cast<int>(Surface::Ground), false, false, false});
 
     // The sun's shadow map.
+    // The shadow map is redrawn every other frame, and whenever its square has moved more than a few
+    // metres or changed size: in between the previous map is sampled with its own matrix, which still
+    // holds in the world (what moves casts a shadow one frame old).
     glm::mat4 sunVP = sunMatrix(view);
     shadowsDrawn_ = shadows && shadowFbo_;
+    bool redraw = !shadowReady_ || frameNo_ % 2 == 0 || sunVP[0][0] != shadowVP_[0][0] ||
+                  glm::length(glm::vec2(sunVP[3] - shadowVP_[3])) > 0.1f;
+    if (!redraw) sunVP = shadowVP_;
+    shadowReady_ = shadowsDrawn_;
+    shadowVP_ = sunVP;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    if (shadowsDrawn_) {
+    if (shadowsDrawn_ && redraw) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glViewport(0, 0, kShadowSize, kShadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -1428,12 +1434,14 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     glFrontFace(GL_CW);
     auto firstUnderfoot = std::find_if(opaque_.begin(), firstCut, [](const Item& i) { return i.underfoot; });
     size_t standing = static_cast<size_t>(firstUnderfoot - opaque_.begin());
+    // The baked walls (with doorways and signs) first: they hide the most, and nothing stands in front
+    // of them for the early depth test to spare anyway.
+    drawBatch(2, false);
     drawItems(opaque_.data(), standing, false);
     drawBatch(0, false);
     drawItems(opaque_.data() + standing, plainCount - standing, false);
     drawBatch(1, false);
     drawItems(opaque_.data() + plainCount, opaque_.size() - plainCount, false);
-    drawBatch(2, false);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     drawItems(land_.data(), land_.size(), false);

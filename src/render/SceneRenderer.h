@@ -201,7 +201,9 @@ private:
     float clock_ = 0.0f;
     bool nearSightLine(const glm::mat4& model) const;
     glm::vec4 cut_{0.0f};
-    glm::vec3 eye_{0.0f};  // the player's chest and the cut-away radius (w = 0: none)
+    glm::vec3 eye_{0.0f};
+    glm::mat4 shadowVP_{1.0f};  // the matrix the shadow map was last drawn with
+    bool shadowReady_ = false;  // the player's chest and the cut-away radius (w = 0: none)
 };
 
 }  // namespace hp::render
