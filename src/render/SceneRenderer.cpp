@@ -598,46 +598,13 @@ SceneRenderer::SceneRenderer() {
     // Plain surfaces are compiled now (a driver that cannot is found at once); the other surfaces' programs
     // the first time one is drawn.
     compileProgram(0, false);
-    depthProgram_ = link(kVertexShader, kDepthFragmentShader);
     skyProgram_ = link(kSkyVertexShader, kSkyFragmentShader);
-    textProgram_ = link(kTextVertexShader, kTextFragmentShader);
-    uDepthModel_ = glGetUniformLocation(depthProgram_, "uModel");
-    uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
     uSkyInvVP_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
     uSkyEye_ = glGetUniformLocation(skyProgram_, "uEye");
     uSkyTop_ = glGetUniformLocation(skyProgram_, "uTop");
     uSkyHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
     uSkyHaze_ = glGetUniformLocation(skyProgram_, "uHaze");
-    uTextViewProj_ = glGetUniformLocation(textProgram_, "uViewProj");
-    uTextColor_ = glGetUniformLocation(textProgram_, "uColor");
-    uTextAtlas_ = glGetUniformLocation(textProgram_, "uAtlas");
     glGenVertexArrays(1, &skyVao_);
-
-    // The sun's shadow map: depth compared in the sampler, bilinear, lit outside its square.
-    glGenTextures(1, &shadowTex_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    float border[4] = {1, 1, 1, 1};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
-        log::Error("scene: no shadow map framebuffer; drawing without shadows");
-        shadows = false;
-    }
 
     dressing_ = std::make_unique<Dressing>();
     batches_.resize(3 * kSurfaces);
@@ -1019,6 +986,47 @@ const SceneRenderer::Mesh& SceneRenderer::terrainMesh(const Terrain& t, uint64_t
     return *slot->mesh;
 }
 
+bool SceneRenderer::prepareShadows() {
+    // Made the first time something casts a shadow (not at start-up: a menu without a scene needs none).
+    if (shadowTried_) return shadowFbo_ != 0;
+    shadowTried_ = true;
+    try {
+        depthProgram_ = link(kVertexShader, kDepthFragmentShader);
+    } catch (const std::exception& e) {
+        log::Error("scene: drawing without shadows: {}", e.what());
+        return false;
+    }
+    uDepthModel_ = glGetUniformLocation(depthProgram_, "uModel");
+    uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
+    // The sun's shadow map: depth compared in the sampler, bilinear, lit outside its square.
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    float border[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        log::Error("scene: no shadow map framebuffer; drawing without shadows");
+        glDeleteFramebuffers(1, &shadowFbo_);
+        shadowFbo_ = 0;
+    }
+    return shadowFbo_ != 0;
+}
+
 void SceneRenderer::buildSignText() {
     Dressing& d = *dressing_;
     d.textVertices = 0;
@@ -1050,6 +1058,17 @@ void SceneRenderer::buildSignText() {
         }
     }
     if (!d.atlas) return;
+    if (!textProgram_) {
+        try {
+            textProgram_ = link(kTextVertexShader, kTextFragmentShader);
+        } catch (const std::exception& e) {
+            log::Error("scene: the signs stay blank: {}", e.what());
+            return;
+        }
+        uTextViewProj_ = glGetUniformLocation(textProgram_, "uViewProj");
+        uTextColor_ = glGetUniformLocation(textProgram_, "uColor");
+        uTextAtlas_ = glGetUniformLocation(textProgram_, "uAtlas");
+    }
     struct TextVertex {
         glm::vec3 pos;
         glm::vec2 uv;
@@ -1370,7 +1389,8 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     // metres or changed size: in between the previous map is sampled with its own matrix, which still
     // holds in the world (what moves casts a shadow one frame old).
     glm::mat4 sunVP = sunMatrix(view);
-    shadowsDrawn_ = shadows && shadowFbo_;
+    bool casters = !opaque_.empty() || batches_[0].count > 0 || batches_[2].count > 0;
+    shadowsDrawn_ = shadows && casters && prepareShadows();
     bool redraw = !shadowReady_ || frameNo_ % 2 == 0 || sunVP[0][0] != shadowVP_[0][0] ||
                   glm::length(glm::vec2(sunVP[3] - shadowVP_[3])) > 0.1f;
     if (!redraw) sunVP = shadowVP_;
@@ -1444,7 +1464,8 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     drawItems(opaque_.data() + plainCount, opaque_.size() - plainCount, false);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    drawItems(land_.data(), land_.size(), false);
+    // The land only under a world that stands on it (an empty scene, a menu, shows the sky alone).
+    if (casters) drawItems(land_.data(), land_.size(), false);
     // The sky last, on the far plane where nothing was drawn, and only above the horizon's lowest point
     // on screen (below it the clear colour is the haze already): a layer of depth tests is not free.
     int skyFrom = height;
@@ -1496,7 +1517,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     }
 
     // Sign lettering, on the plates.
-    if (d.textVertices > 0 && d.atlas) {
+    if (d.textVertices > 0 && d.atlas && textProgram_) {
         glUseProgram(textProgram_);
         glUniformMatrix4fv(uTextViewProj_, 1, GL_FALSE, glm::value_ptr(vp));
         glUniform4f(uTextColor_, 0.98f, 0.97f, 0.9f, 1.0f);

@@ -169,6 +169,7 @@ private:
     void drawItems(const Item* items, size_t count, bool shadowPass);
     glm::mat4 sunMatrix(const ViewMatrices& view) const;
     void bakeStatic();
+    bool prepareShadows();
     void drawBatch(int slot, bool shadowPass);
     const Mesh& terrainMesh(const Terrain& terrain, uint64_t key);
 
@@ -203,7 +204,8 @@ private:
     glm::vec4 cut_{0.0f};
     glm::vec3 eye_{0.0f};
     glm::mat4 shadowVP_{1.0f};  // the matrix the shadow map was last drawn with
-    bool shadowReady_ = false;  // the player's chest and the cut-away radius (w = 0: none)
+    bool shadowReady_ = false;
+    bool shadowTried_ = false;  // the player's chest and the cut-away radius (w = 0: none)
 };
 
 }  // namespace hp::render
