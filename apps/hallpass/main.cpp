@@ -20,6 +20,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "render/Window.h"
+#include "scripted/TriggerComponents.h"
 #include "session/GameManager.h"
 
 namespace {
@@ -70,6 +71,13 @@ void handleGameKey(hp::KeyCode key) {
     }
 }
 
+// The object the guide arrow points at: the current step of the objective, marked in the world.
+const hp::GameObject* objectiveTarget() {
+    for (ArrowController* a : hp::FindObjectsOfType<ArrowController>())
+        if (a->Target && a->gameObject().activeInHierarchy()) return a->Target.get();
+    return nullptr;
+}
+
 bool pausePanelUp() {
     GameManager* gm = GameManager::instance.get();
     return gm && gm->pausePanel && gm->pausePanel->activeInHierarchy();
@@ -98,6 +106,7 @@ std::optional<int> playInWindow(const hp::EngineOptions& opts, const WindowRun& 
     }
     window->setKeyHandler(handleGameKey);
     window->setKeyMap(hp::render::Window::defaultKeyMap(), pausePanelUp);
+    window->setHighlight(objectiveTarget);
     int code = 0;
     if (!script.empty()) {
         hp::ScriptRunner runner(engine, std::cout);

@@ -269,6 +269,12 @@ void Window::setCameraProvider(std::function<std::optional<ViewPose>()> provider
 void Window::setColorOverride(ColorOverride override) {
     impl_->colorOverride = std::move(override);
 }
+void Window::setHighlight(std::function<const GameObject*()> provider) {
+    impl_->scene->setHighlight(std::move(provider));
+}
+SceneRenderer& Window::scene() {
+    return *impl_->scene;
+}
 int Window::addPanel(std::function<void()> panel) {
     int id = impl_->nextPanel++;
     impl_->panels[id] = std::move(panel);

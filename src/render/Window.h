@@ -42,7 +42,8 @@
 
 namespace hp {
 class Engine;
-}
+class GameObject;
+}  // namespace hp
 
 namespace hp::render {
 
@@ -117,6 +118,10 @@ public:
     void setCameraProvider(std::function<std::optional<ViewPose>()> provider);
     /// Colours renderers instead of their own colour (empty = none).
     void setColorOverride(ColorOverride override);
+    /// The object the scene marks as the objective's target (see SceneRenderer::setHighlight).
+    void setHighlight(std::function<const GameObject*()> provider);
+    /// The 3D renderer (its signs, its switches, its overlay hook).
+    SceneRenderer& scene();
     /// Adds ImGui code run every drawn frame (windows, plots); returns an id for removePanel.
     int addPanel(std::function<void()> panel);
     void removePanel(int id);
