@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <sstream>
@@ -65,14 +66,28 @@ struct Row {
     int frames = 0;
     double oursMs = 0;     // mean wall ms per frame
     double oursMaxMs = 0;  // slowest timed frame
+    double oursCpuMs = 0;  // mean process CPU ms per frame (all threads)
     double bareMs = 0;
     double bareMaxMs = 0;
+    double bareCpuMs = 0;
     bool cutShort = false;
 };
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
+
+// CPU time of the whole process: on a loaded machine, a one-thread figure that does not count the
+// time the process waited for a core.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
+}
+
+struct Timing {
+    double ms = 0, maxMs = 0, cpuMs = 0;
+};
 
 // ---- the bare crowd ----
 
@@ -120,13 +135,13 @@ float frand() {
 }
 
 // Mean and worst ms per dtCrowd::update of 1/60 s with `agents` agents, after a warm-up.
-std::pair<double, double> timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) {
+Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) {
     BareCrowd b;
-    if (agents <= 0 || !buildMesh(engine, b)) return {0.0, 0.0};
+    if (agents <= 0 || !buildMesh(engine, b)) return {};
     std::mt19937 rng(seed);
     g_rng = &rng;
     b.crowd = dtAllocCrowd();
-    if (!b.crowd->init(agents, 2.0f, b.mesh)) return {0.0, 0.0};
+    if (!b.crowd->init(agents, 2.0f, b.mesh)) return {};
     // The avoidance parameter sets and the agent parameters the sandbox's agents get.
     static const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
     dtObstacleAvoidanceParams ap = *b.crowd->getObstacleAvoidanceParams(0);
@@ -187,17 +202,21 @@ std::pair<double, double> timeBareCrowd(hp::Engine& engine, int agents, int fram
         b.crowd->update(dt, nullptr);
         retarget();
     }
-    double total = 0.0, worst = 0.0;
+    Timing t;
     for (int f = 0; f < frames; ++f) {
         auto t0 = Clock::now();
+        double c0 = cpuMs();
         b.crowd->update(dt, nullptr);
+        t.cpuMs += cpuMs() - c0;
         double ms = msSince(t0);
-        total += ms;
-        worst = std::max(worst, ms);
+        t.ms += ms;
+        t.maxMs = std::max(t.maxMs, ms);
         retarget();
     }
     g_rng = nullptr;
-    return {total / frames, worst};
+    t.ms /= frames;
+    t.cpuMs /= frames;
+    return t;
 }
 
 // ---- the sandbox ----
@@ -233,31 +252,36 @@ Row measure(const Options& o, int citizens, int threads) {
     double total = 0.0;
     for (int f = 0; f < row.frames && !engine.app().quitRequested(); ++f) {
         auto t0 = Clock::now();
+        double c0 = cpuMs();
         sandbox.step();
+        row.oursCpuMs += cpuMs() - c0;
         double ms = msSince(t0);
         total += ms;
         row.oursMaxMs = std::max(row.oursMaxMs, ms);
     }
     row.oursMs = total / row.frames;
+    row.oursCpuMs /= row.frames;
     row.cutShort = engine.app().quitRequested();
     SandboxStatus s = sandbox.status();
     row.agents = s.citizens + s.workers + s.followers;
-    auto [bare, bareMax] = timeBareCrowd(engine, row.agents, row.frames, o.seed);
-    row.bareMs = bare;
-    row.bareMaxMs = bareMax;
+    Timing bare = timeBareCrowd(engine, row.agents, row.frames, o.seed);
+    row.bareMs = bare.ms;
+    row.bareMaxMs = bare.maxMs;
+    row.bareCpuMs = bare.cpuMs;
     return row;
 }
 
 std::string encode(const Row& r) {
-    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {}", r.threads, r.citizens, r.agents,
-                       r.frames, r.oursMs, r.oursMaxMs, r.bareMs, r.bareMaxMs, r.cutShort ? 1 : 0);
+    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {}", r.threads, r.citizens,
+                       r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs, r.bareMs, r.bareMaxMs,
+                       r.bareCpuMs, r.cutShort ? 1 : 0);
 }
 
 bool decode(const std::string& line, Row& r) {
     std::istringstream in(line);
     int cut = 0;
-    if (!(in >> r.threads >> r.citizens >> r.agents >> r.frames >> r.oursMs >> r.oursMaxMs >> r.bareMs >>
-          r.bareMaxMs >> cut))
+    if (!(in >> r.threads >> r.citizens >> r.agents >> r.frames >> r.oursMs >> r.oursMaxMs >> r.oursCpuMs >>
+          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut))
         return false;
     r.cutShort = cut != 0;
     return true;
@@ -349,16 +373,21 @@ int main(int argc, char** argv) {
     std::map<int, std::vector<Row>> byThreads;
     for (int t : o.threads) byThreads[t] = runChild(o, t);
 
-    std::printf("\n%7s %8s %7s %6s %10s %10s %10s %10s %7s %9s %9s\n", "threads", "citizens", "agents",
-                "frames", "ours_ms", "ours_max", "bare_ms", "bare_max", "ratio", "us/agent", "bare_us/a");
+    std::printf(
+        "\nwall ms per frame (ratio = ours / bare), process CPU ms per frame, microseconds per agent:\n");
+    std::printf("%7s %8s %7s %6s %9s %9s %9s %6s %9s %9s %6s %8s %8s\n", "threads", "citizens", "agents",
+                "frames", "ours_ms", "ours_max", "bare_ms", "ratio", "ours_cpu", "bare_cpu", "cpu_r",
+                "us/agent", "bare_us");
     for (int t : o.threads) {
         for (const Row& r : byThreads[t]) {
             double ratio = r.bareMs > 0 ? r.oursMs / r.bareMs : 0.0;
+            double cpuRatio = r.bareCpuMs > 0 ? r.oursCpuMs / r.bareCpuMs : 0.0;
             double per = r.agents > 0 ? 1e3 * r.oursMs / r.agents : 0.0;
             double barePer = r.agents > 0 ? 1e3 * r.bareMs / r.agents : 0.0;
-            std::printf("%7d %8d %7d %6d %10.2f %10.2f %10.2f %10.2f %7.2f %9.2f %9.2f%s\n", r.threads,
-                        r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.bareMs, r.bareMaxMs, ratio,
-                        per, barePer, r.cutShort ? "  (cut short: the world asked to quit)" : "");
+            std::printf("%7d %8d %7d %6d %9.2f %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %8.2f %8.2f%s\n",
+                        r.threads, r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.bareMs, ratio,
+                        r.oursCpuMs, r.bareCpuMs, cpuRatio, per, barePer,
+                        r.cutShort ? "  (cut short: the world asked to quit)" : "");
         }
         // Growth of the frame cost from the smallest count of at least 1,000 to the largest.
         const auto& rows = byThreads[t];
@@ -370,9 +399,12 @@ int main(int argc, char** argv) {
         }
         if (lo && hi && lo != hi && lo->oursMs > 0 && lo->bareMs > 0) {
             std::printf(
-                "%7d growth %d -> %d citizens (%d -> %d agents): ours x%.2f, bare DetourCrowd x%.2f\n", t,
-                lo->citizens, hi->citizens, lo->agents, hi->agents, hi->oursMs / lo->oursMs,
-                hi->bareMs / lo->bareMs);
+                "%7d growth %d -> %d citizens (%d -> %d agents): ours x%.2f (cpu x%.2f), bare DetourCrowd "
+                "x%.2f "
+                "(cpu x%.2f)\n",
+                t, lo->citizens, hi->citizens, lo->agents, hi->agents, hi->oursMs / lo->oursMs,
+                lo->oursCpuMs > 0 ? hi->oursCpuMs / lo->oursCpuMs : 0.0, hi->bareMs / lo->bareMs,
+                lo->bareCpuMs > 0 ? hi->bareCpuMs / lo->bareCpuMs : 0.0);
         }
     }
     return 0;
