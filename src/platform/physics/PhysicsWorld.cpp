@@ -1206,9 +1206,14 @@ std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float ra
 
     std::vector<std::pair<uint64_t, RaycastHit>> hits;
     std::vector<Ref<Collider>> atStart = overlapSphere(origin, radius, layerMask, hitTriggers, false);
+    // Looked up once per sweep hit: sorted addresses rather than a scan of the handles (a sphere in a
+    // crowd starts inside many colliders).
+    std::vector<const Collider*> inside;
+    inside.reserve(atStart.size());
+    for (const Ref<Collider>& r : atStart) inside.push_back(r.get());
+    std::sort(inside.begin(), inside.end());
     auto startsInside = [&](const Collider* c) {
-        return std::any_of(atStart.begin(), atStart.end(),
-                           [&](const Ref<Collider>& r) { return r.get() == c; });
+        return std::binary_search(inside.begin(), inside.end(), c);
     };
     if (all) {
         for (const Ref<Collider>& r : atStart) {
