@@ -1,68 +1,411 @@
-// hivewalk-bench: the cost of one simulated second of the sandbox crowd. The population is built
-// first (all citizens created, then two simulated seconds to settle), then each iteration runs one
-// simulated second on the fixed clock. Counters: milliseconds per simulated second and microseconds
-// per agent and simulated second.
+// hivewalk-bench: the steady-state cost of one 1/60 s frame of the sandbox crowd, next to a bare
+// DetourCrowd on the same mesh with the same agent parameters and the same number of agents.
+//
+// For every citizen count the sandbox is built as it runs: the scene is loaded, the citizens are
+// created with the factory's own creation routine, spread over the first seconds (not all in one
+// frame, so their behaviour steps do not all land in the same frames), then the crowd is left to
+// settle before frames are timed one by one. The bare crowd gets as many agents as the sandbox has
+// (citizens, followers and workers), placed at random on the baked mesh and sent to random targets
+// (a new one whenever a target is reached). Each thread setting runs in a child process with
+// HALLPASS_THREADS set, so the shared worker pool is sized for it; the table compares both.
+//
+//   hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]
+//                  [--spawn-seconds S] [--settle-seconds S] [--seed N]
 
-#include <benchmark/benchmark.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
-#include "population/agents/GajoCitizen.h"
+#include "platform/nav/NavBake.h"
 #include "population/world/CitizenFactory.h"
 #include "population/world/Sandbox.h"
 
 namespace {
 
-void BM_SandboxSecond(benchmark::State& state) {
-    const int citizens = static_cast<int>(state.range(0));
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::vector<int> counts{100, 1000, 5000, 10000};
+    std::vector<int> threads;  // empty: 1 and every core
+    int frames = 0;            // 0: by population (see framesFor)
+    double spawnSeconds = 2.0;
+    double settleSeconds = 3.0;
+    uint32_t seed = 7;
+};
+
+int framesFor(const Options& o, int citizens) {
+    if (o.frames > 0) return o.frames;
+    return std::clamp(120000 / std::max(citizens, 1), 20, 300);
+}
+
+struct Row {
+    int threads = 0;
+    int citizens = 0;
+    int agents = 0;
+    int frames = 0;
+    double oursMs = 0;     // mean wall ms per frame
+    double oursMaxMs = 0;  // slowest timed frame
+    double oursCpuMs = 0;  // mean process CPU ms per frame (all threads)
+    double bareMs = 0;
+    double bareMaxMs = 0;
+    double bareCpuMs = 0;
+    bool cutShort = false;
+};
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// CPU time of the whole process: on a loaded machine, a one-thread figure that does not count the
+// time the process waited for a core.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
+}
+
+struct Timing {
+    double ms = 0, maxMs = 0, cpuMs = 0;
+};
+
+// ---- the bare crowd ----
+
+struct BareCrowd {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    ~BareCrowd() {
+        dtFreeCrowd(crowd);
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+};
+
+// The mesh the sandbox walks on, baked again from the loaded scene with the same routine and settings.
+bool buildMesh(hp::Engine& engine, BareCrowd& b) {
+    hp::NavGeometry g = hp::gatherNavGeometry(engine);
+    hp::NavBakeResult r = hp::bakeNavMesh(g);
+    if (!r.ok || r.tiles.empty()) return false;
+    b.mesh = dtAllocNavMesh();
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof(params));
+    params.orig[0] = r.origin.x;
+    params.orig[1] = r.origin.y;
+    params.orig[2] = r.origin.z;
+    params.tileWidth = r.tileWorldSize;
+    params.tileHeight = r.tileWorldSize;
+    params.maxTiles = r.maxTiles;
+    params.maxPolys = r.maxPolysPerTile;
+    if (dtStatusFailed(b.mesh->init(&params))) return false;
+    for (hp::NavTileData& t : r.tiles) {
+        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.data.size()), DT_ALLOC_PERM));
+        std::memcpy(data, t.data.data(), t.data.size());
+        if (dtStatusFailed(
+                b.mesh->addTile(data, static_cast<int>(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr)))
+            dtFree(data);
+    }
+    b.query = dtAllocNavMeshQuery();
+    return !dtStatusFailed(b.query->init(b.mesh, 4096));
+}
+
+std::mt19937* g_rng = nullptr;
+float frand() {
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(*g_rng);
+}
+
+// Mean and worst ms per dtCrowd::update of 1/60 s with `agents` agents, after a warm-up.
+Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) {
+    BareCrowd b;
+    if (agents <= 0 || !buildMesh(engine, b)) return {};
+    std::mt19937 rng(seed);
+    g_rng = &rng;
+    b.crowd = dtAllocCrowd();
+    if (!b.crowd->init(agents, 2.0f, b.mesh)) return {};
+    // The avoidance parameter sets and the agent parameters the sandbox's agents get.
+    static const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
+    dtObstacleAvoidanceParams ap = *b.crowd->getObstacleAvoidanceParams(0);
+    for (int i = 0; i < 4; ++i) {
+        ap.velBias = 0.5f;
+        ap.adaptiveDivs = divs[i];
+        ap.adaptiveRings = rings[i];
+        ap.adaptiveDepth = depth[i];
+        b.crowd->setObstacleAvoidanceParams(i, &ap);
+    }
+    dtQueryFilter filter;
+    filter.setIncludeFlags(0xffff);
+    filter.setExcludeFlags(0);
+    *b.crowd->getEditableFilter(0) = filter;
+    dtCrowdAgentParams p;
+    std::memset(&p, 0, sizeof(p));
+    p.radius = 0.5f;
+    p.height = 2.0f;
+    p.maxAcceleration = 8.0f;
+    p.maxSpeed = 4.0f;
+    p.collisionQueryRange = p.radius * 12.0f;
+    p.pathOptimizationRange = p.radius * 30.0f;
+    p.separationWeight = 0.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE;
+    p.obstacleAvoidanceType = 3;  // high quality
+    p.queryFilterType = 0;
+
+    auto randomPoint = [&](dtPolyRef& ref, float* pt) {
+        return dtStatusSucceed(b.query->findRandomPoint(&filter, frand, &ref, pt));
+    };
+    std::vector<std::array<float, 3>> targets(static_cast<size_t>(agents));
+    for (int i = 0; i < agents; ++i) {
+        dtPolyRef ref;
+        float pos[3], tgt[3];
+        if (!randomPoint(ref, pos)) continue;
+        int idx = b.crowd->addAgent(pos, &p);
+        if (idx < 0 || !randomPoint(ref, tgt)) continue;
+        b.crowd->requestMoveTarget(idx, ref, tgt);
+        targets[static_cast<size_t>(idx)] = {tgt[0], tgt[1], tgt[2]};
+    }
+    const float dt = 1.0f / 60.0f;
+    auto retarget = [&] {
+        for (int i = 0; i < b.crowd->getAgentCount(); ++i) {
+            const dtCrowdAgent* ag = b.crowd->getAgent(i);
+            if (!ag->active) continue;
+            const auto& t = targets[static_cast<size_t>(i)];
+            float dx = ag->npos[0] - t[0], dz = ag->npos[2] - t[2];
+            if (dx * dx + dz * dz > 1.0f) continue;
+            dtPolyRef ref;
+            float tgt[3];
+            if (!randomPoint(ref, tgt)) continue;
+            b.crowd->requestMoveTarget(i, ref, tgt);
+            targets[static_cast<size_t>(i)] = {tgt[0], tgt[1], tgt[2]};
+        }
+    };
+    for (int f = 0; f < 300; ++f) {  // five seconds: paths found, agents under way
+        b.crowd->update(dt, nullptr);
+        retarget();
+    }
+    Timing t;
+    for (int f = 0; f < frames; ++f) {
+        auto t0 = Clock::now();
+        double c0 = cpuMs();
+        b.crowd->update(dt, nullptr);
+        t.cpuMs += cpuMs() - c0;
+        double ms = msSince(t0);
+        t.ms += ms;
+        t.maxMs = std::max(t.maxMs, ms);
+        retarget();
+    }
+    g_rng = nullptr;
+    t.ms /= frames;
+    t.cpuMs /= frames;
+    return t;
+}
+
+// ---- the sandbox ----
+
+Row measure(const Options& o, int citizens, int threads) {
+    Row row;
+    row.threads = threads;
+    row.citizens = citizens;
+    row.frames = framesFor(o, citizens);
     hp::EngineOptions opts;
     opts.headless = true;
-    opts.seed = 7;
+    opts.seed = o.seed;
     opts.fileLog = false;
     hp::Engine engine(opts);
     SandboxOptions sopts;
-    sopts.citizens = 0;  // the bench creates its citizens itself, all at once
+    sopts.citizens = 0;  // created below, spread over the first seconds
     sopts.readPopulationFile = false;
     Sandbox sandbox(engine, sopts);
     if (!sandbox.start()) {
-        state.SkipWithError("the Hivewalk scene cannot be loaded");
-        return;
+        std::fprintf(stderr, "hivewalk-bench: the Hivewalk scene cannot be loaded\n");
+        return row;
     }
     sandbox.advance(0.1);
-    for (int k = 0; k < citizens; ++k)
-        CitizenFactory::criaGajo_Producao(k, CitizenFactory::anchorRadius_Production);
-    sandbox.advance(2.0);
-    double seconds = 0.0;  // wall time spent in the simulated seconds
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        sandbox.advance(1.0);
-        auto t1 = std::chrono::steady_clock::now();
-        double dt = std::chrono::duration<double>(t1 - t0).count();
-        seconds += dt;
-        state.SetIterationTime(dt);
+    const int spawnFrames = std::max(1, static_cast<int>(std::lround(o.spawnSeconds * 60.0)));
+    int made = 0;
+    for (int f = 0; f < spawnFrames && !engine.app().quitRequested(); ++f) {
+        int due = static_cast<int>(static_cast<long long>(citizens) * (f + 1) / spawnFrames);
+        for (; made < due; ++made)
+            CitizenFactory::criaGajo_Producao(made, CitizenFactory::anchorRadius_Production);
+        sandbox.step();
     }
+    sandbox.advance(o.settleSeconds);
+    double total = 0.0;
+    for (int f = 0; f < row.frames && !engine.app().quitRequested(); ++f) {
+        auto t0 = Clock::now();
+        double c0 = cpuMs();
+        sandbox.step();
+        row.oursCpuMs += cpuMs() - c0;
+        double ms = msSince(t0);
+        total += ms;
+        row.oursMaxMs = std::max(row.oursMaxMs, ms);
+    }
+    row.oursMs = total / row.frames;
+    row.oursCpuMs /= row.frames;
+    row.cutShort = engine.app().quitRequested();
     SandboxStatus s = sandbox.status();
-    int agents = s.citizens + s.workers + s.followers;
-    state.counters["agents"] = agents;
-    double perSecond = seconds / static_cast<double>(state.iterations());
-    state.counters["ms_per_sim_s"] = 1e3 * perSecond;
-    state.counters["us_per_agent"] = agents > 0 ? 1e6 * perSecond / agents : 0.0;
-    state.counters["alive"] = s.alive;
-    // The world asks to quit when an agent finds no navigation mesh at all; the run is then cut short.
-    if (engine.app().quitRequested()) state.SkipWithError("the world asked to quit (an agent off the mesh)");
+    row.agents = s.citizens + s.workers + s.followers;
+    Timing bare = timeBareCrowd(engine, row.agents, row.frames, o.seed);
+    row.bareMs = bare.ms;
+    row.bareMaxMs = bare.maxMs;
+    row.bareCpuMs = bare.cpuMs;
+    return row;
+}
+
+std::string encode(const Row& r) {
+    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {}", r.threads, r.citizens,
+                       r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs, r.bareMs, r.bareMaxMs,
+                       r.bareCpuMs, r.cutShort ? 1 : 0);
+}
+
+bool decode(const std::string& line, Row& r) {
+    std::istringstream in(line);
+    int cut = 0;
+    if (!(in >> r.threads >> r.citizens >> r.agents >> r.frames >> r.oursMs >> r.oursMaxMs >> r.oursCpuMs >>
+          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut))
+        return false;
+    r.cutShort = cut != 0;
+    return true;
+}
+
+// Runs every count with `threads` worker threads in a child process; its rows come back on a pipe.
+std::vector<Row> runChild(const Options& o, int threads) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("HALLPASS_THREADS", std::to_string(threads).c_str(), 1);
+        for (int n : o.counts) {
+            Row r = measure(o, n, threads);
+            std::string line = encode(r) + "\n";
+            if (write(fds[1], line.data(), line.size()) < 0) break;
+            std::fprintf(stderr, "  threads %d, %d citizens: ours %.2f ms, bare %.2f ms per frame\n", threads,
+                         n, r.oursMs, r.bareMs);
+        }
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t k; (k = read(fds[0], buf, sizeof(buf))) > 0;) text.append(buf, static_cast<size_t>(k));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::vector<Row> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        Row r;
+        if (decode(line, r)) rows.push_back(r);
+    }
+    return rows;
+}
+
+std::vector<int> parseList(const std::string& s, int all) {
+    std::vector<int> out;
+    std::istringstream in(s);
+    for (std::string item; std::getline(in, item, ',');) {
+        if (item == "all")
+            out.push_back(all);
+        else if (!item.empty())
+            out.push_back(std::max(1, std::atoi(item.c_str())));
+    }
+    return out;
 }
 
 }  // namespace
 
-BENCHMARK(BM_SandboxSecond)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
+int main(int argc, char** argv) {
+    Options o;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--counts") {
+            o.counts = parseList(next(), cores);
+        } else if (a == "--threads") {
+            o.threads = parseList(next(), cores);
+        } else if (a == "--frames") {
+            o.frames = std::atoi(next().c_str());
+        } else if (a == "--spawn-seconds") {
+            o.spawnSeconds = std::atof(next().c_str());
+        } else if (a == "--settle-seconds") {
+            o.settleSeconds = std::atof(next().c_str());
+        } else if (a == "--seed") {
+            o.seed = static_cast<uint32_t>(std::atoll(next().c_str()));
+        } else {
+            std::fprintf(
+                stderr,
+                "usage: hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]\n"
+                "                      [--spawn-seconds S] [--settle-seconds S] [--seed N]\n");
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+    if (o.threads.empty()) o.threads = cores > 1 ? std::vector<int>{1, cores} : std::vector<int>{1};
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("hivewalk-bench: ms per 1/60 s frame in the steady state; %d cores, load %.2f %.2f %.2f\n",
+                cores, load[0], load[1], load[2]);
+    std::printf("citizens spawned over %.1f s, %.1f s to settle; the bare DetourCrowd has as many agents\n",
+                o.spawnSeconds, o.settleSeconds);
 
-BENCHMARK_MAIN();
+    std::map<int, std::vector<Row>> byThreads;
+    for (int t : o.threads) byThreads[t] = runChild(o, t);
+
+    std::printf(
+        "\nwall ms per frame (ratio = ours / bare), process CPU ms per frame, microseconds per agent:\n");
+    std::printf("%7s %8s %7s %6s %9s %9s %9s %6s %9s %9s %6s %8s %8s\n", "threads", "citizens", "agents",
+                "frames", "ours_ms", "ours_max", "bare_ms", "ratio", "ours_cpu", "bare_cpu", "cpu_r",
+                "us/agent", "bare_us");
+    for (int t : o.threads) {
+        for (const Row& r : byThreads[t]) {
+            double ratio = r.bareMs > 0 ? r.oursMs / r.bareMs : 0.0;
+            double cpuRatio = r.bareCpuMs > 0 ? r.oursCpuMs / r.bareCpuMs : 0.0;
+            double per = r.agents > 0 ? 1e3 * r.oursMs / r.agents : 0.0;
+            double barePer = r.agents > 0 ? 1e3 * r.bareMs / r.agents : 0.0;
+            std::printf("%7d %8d %7d %6d %9.2f %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %8.2f %8.2f%s\n",
+                        r.threads, r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.bareMs, ratio,
+                        r.oursCpuMs, r.bareCpuMs, cpuRatio, per, barePer,
+                        r.cutShort ? "  (cut short: the world asked to quit)" : "");
+        }
+        // Growth of the frame cost from the smallest count of at least 1,000 to the largest.
+        const auto& rows = byThreads[t];
+        const Row* lo = nullptr;
+        const Row* hi = nullptr;
+        for (const Row& r : rows) {
+            if (r.citizens >= 1000 && (!lo || r.citizens < lo->citizens)) lo = &r;
+            if (!hi || r.citizens > hi->citizens) hi = &r;
+        }
+        if (lo && hi && lo != hi && lo->oursMs > 0 && lo->bareMs > 0) {
+            std::printf(
+                "%7d growth %d -> %d citizens (%d -> %d agents): ours x%.2f (cpu x%.2f), bare DetourCrowd "
+                "x%.2f "
+                "(cpu x%.2f)\n",
+                t, lo->citizens, hi->citizens, lo->agents, hi->agents, hi->oursMs / lo->oursMs,
+                lo->oursCpuMs > 0 ? hi->oursCpuMs / lo->oursCpuMs : 0.0, hi->bareMs / lo->bareMs,
+                lo->bareCpuMs > 0 ? hi->bareCpuMs / lo->bareCpuMs : 0.0);
+        }
+    }
+    return 0;
+}

@@ -57,11 +57,11 @@ void AnimationSystem::fixedStep(float dt) {
 }
 
 bool AnimationSystem::mayHandleAnimatorMove(const Component& c) const {
-    return !noAnimatorMove_.count(std::type_index(typeid(c)));
+    return !noAnimatorMove_.count(&typeid(c));
 }
 
 void AnimationSystem::markNoAnimatorMove(const Component& c) {
-    noAnimatorMove_.insert(std::type_index(typeid(c)));
+    noAnimatorMove_.insert(&typeid(c));
 }
 
 }  // namespace hp

@@ -4,6 +4,7 @@
 // instead. Engine-internal: game code uses Animator and Animation, never this header.
 
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -45,7 +46,9 @@ private:
     Engine& engine_;
     std::vector<Ref<Animator>> animators_;
     std::vector<Ref<Animation>> players_;
-    std::unordered_set<std::type_index> noAnimatorMove_;
+    // By the address of the type's type_info: a set lookup without hashing the type's name (a type
+    // seen under two addresses is only tested twice).
+    std::unordered_set<const std::type_info*> noAnimatorMove_;
     std::vector<AnimationClip> loadedClips_;
 };
 

@@ -96,7 +96,8 @@ private:
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
     bool asset_ = false;         // part of a loaded template: never receives hooks
     uint64_t bornFrame_ = 0;
-    size_t engineSlot_ = 0;  // index in the engine's component list
+    size_t engineSlot_ = 0;        // index in the engine's component list
+    uint64_t creationSerial_ = 0;  // creation order among the engine's components (0 = not attached)
 
 protected:
     // Sequences started on this component (Behaviour manages them).

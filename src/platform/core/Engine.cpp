@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -50,6 +51,11 @@ std::string makeTempDir() {
     return std::string(buf.data());
 }
 }  // namespace
+
+int detail::nextTypeSlot() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1);
+}
 
 bool registerSystemFactory(SystemFactory factory, int order) {
     factories().push_back({factory, order});
@@ -133,6 +139,9 @@ Engine::~Engine() {
     owned_.clear();
     objects_.clear();
     components_.clear();
+    membership_.clear();
+    liveTypeLists_.clear();
+    typeLists_.clear();
     sequences_.clear();
     systems_.clear();
     systemIndex_.clear();
@@ -352,7 +361,85 @@ void Engine::flushPending() {
         ++w;
     }
     components_.resize(w);
+    compactTypeLists();
     holes_ = false;
+}
+
+// ---- per-type lists ----
+//
+// FindObjectsOfType<T> used to walk every component and test each one; the engine now keeps, for every
+// type that has been asked for, the list of live components that are a T. A list is built on first
+// use by one walk over all components (in creation order), and every component attached later is
+// appended to the lists its dynamic type belongs to (decided once per dynamic type and list), so a
+// list stays in creation order. A removed component leaves a null entry, found again by its creation
+// serial, and the holes are closed at the end of the frame with the engine's own lists. Whether a
+// member is active or being destroyed is read when the list is used: activation changes need no
+// bookkeeping here.
+
+const std::vector<Component*>& Engine::typeList(int slot, bool (*isA)(Component*)) {
+    auto index = static_cast<size_t>(slot);
+    if (index < typeLists_.size() && typeLists_[index]) return typeLists_[index]->members;
+    if (index >= typeLists_.size()) typeLists_.resize(index + 1);
+    auto list = std::make_unique<TypeList>();
+    list->isA = isA;
+    for (Component* c : components_) {
+        if (!c || !isA(c)) continue;
+        list->members.push_back(c);
+        list->serials.push_back(c->creationSerial_);
+    }
+    TypeList* raw = list.get();
+    typeLists_[index] = std::move(list);
+    liveTypeLists_.push_back(raw);
+    membership_.clear();  // what was decided so far knows nothing of the new list
+    return raw->members;
+}
+
+const std::vector<Engine::TypeList*>& Engine::listsFor(Component& c) {
+    const std::type_info* type = &typeid(c);
+    auto it = membership_.find(type);
+    if (it != membership_.end()) return it->second;
+    std::vector<TypeList*> lists;
+    for (TypeList* l : liveTypeLists_)
+        if (l->isA(&c)) lists.push_back(l);
+    return membership_.emplace(type, std::move(lists)).first->second;
+}
+
+void Engine::listAdd(Component& c) {
+    if (liveTypeLists_.empty()) return;
+    for (TypeList* l : listsFor(c)) {
+        l->members.push_back(&c);
+        l->serials.push_back(c.creationSerial_);
+    }
+}
+
+void Engine::listRemove(Component& c) {
+    if (liveTypeLists_.empty() || c.creationSerial_ == 0) return;
+    for (TypeList* l : listsFor(c)) {
+        auto at = std::lower_bound(l->serials.begin(), l->serials.end(), c.creationSerial_);
+        if (at == l->serials.end() || *at != c.creationSerial_) continue;
+        auto i = static_cast<size_t>(at - l->serials.begin());
+        if (l->members[i] == &c) {
+            l->members[i] = nullptr;
+            ++l->holes;
+        }
+    }
+    c.creationSerial_ = 0;
+}
+
+void Engine::compactTypeLists() {
+    for (TypeList* l : liveTypeLists_) {
+        if (l->holes == 0) continue;
+        size_t w = 0;
+        for (size_t r = 0; r < l->members.size(); ++r) {
+            if (!l->members[r]) continue;
+            l->members[w] = l->members[r];
+            l->serials[w] = l->serials[r];
+            ++w;
+        }
+        l->members.resize(w);
+        l->serials.resize(w);
+        l->holes = 0;
+    }
 }
 
 // ---- objects ----
@@ -379,7 +466,9 @@ void Engine::attachComponent(GameObject& owner, Component& c) {
     c.asset_ = owner.asset_;
     if (c.asset_) return;
     c.engineSlot_ = components_.size();
+    c.creationSerial_ = nextSerial_++;
     components_.push_back(&c);
+    listAdd(c);
     unstarted_.push_back(&c);
     if (!hooksHeld() && owner.activeInHierarchy_ && !owner.pendingDestroy_) {
         c.awoken_ = true;
@@ -509,6 +598,7 @@ void Engine::removeComponent(Component& c) {
     if (!c.asset_) {
         if (c.engineSlot_ < components_.size() && components_[c.engineSlot_] == &c)
             components_[c.engineSlot_] = nullptr;
+        listRemove(c);
         unstarted_.erase(std::remove(unstarted_.begin(), unstarted_.end(), &c), unstarted_.end());
         holes_ = true;
     }
@@ -573,6 +663,7 @@ void Engine::deleteObject(GameObject& o) {
         if (!c->asset_) {
             if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c.get())
                 components_[c->engineSlot_] = nullptr;
+            listRemove(*c);
             if (!c->started_)
                 unstarted_.erase(std::remove(unstarted_.begin(), unstarted_.end(), c.get()),
                                  unstarted_.end());

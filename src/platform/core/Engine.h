@@ -51,6 +51,16 @@ class PrefsStore;
 class AppServices;
 class CaptureSink;
 
+namespace detail {
+/// A small number per component type asked for by FindObjectsOfType and friends (process-wide, stable).
+int nextTypeSlot();
+template <class T>
+int typeSlot() {
+    static const int slot = nextTypeSlot();
+    return slot;
+}
+}  // namespace detail
+
 /// The engine's clocks (read through the Time facade).
 struct TimeState {
     double time = 0.0;          ///< scaled seconds since start (frame time)
@@ -207,6 +217,14 @@ public:
     const std::vector<GameObject*>& objects() const { return objects_; }
     /// Live components in creation order (entries may be null between removals).
     const std::vector<Component*>& components() const { return components_; }
+    /// The live (not yet removed) components that are a T, in creation order; entries may be null
+    /// between removals and the next end of frame. Built on first use by one walk over every component,
+    /// then kept up to date as components are attached and removed. Main thread only; other threads
+    /// may read a list that already exists while the main thread does not change the scene.
+    template <class T>
+    const std::vector<Component*>& componentsOfType() {
+        return typeList(detail::typeSlot<T>(), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+    }
     /// Calls a hook inside a guard that logs exceptions; returns false when it threw.
     static bool guarded(const char* what, const Component& c, const std::function<void()>& fn);
 
@@ -227,6 +245,19 @@ private:
     void setActiveRecursive(GameObject& o, bool parentActive);
     void awakeAndEnable(GameObject& o);
     void deactivate(Component& c);
+    // ---- per-type lists of live components ----
+    struct TypeList {
+        bool (*isA)(Component*) = nullptr;
+        std::vector<Component*> members;  // creation order; null where a member was removed
+        std::vector<uint64_t> serials;    // creation serial of each entry (for finding it again)
+        size_t holes = 0;
+    };
+    const std::vector<Component*>& typeList(int slot, bool (*isA)(Component*));
+    /// The lists a component of this dynamic type belongs to (decided once per type and list).
+    const std::vector<TypeList*>& listsFor(Component& c);
+    void listAdd(Component& c);
+    void listRemove(Component& c);
+    void compactTypeLists();
     /// Flags an object, its descendants and all their components as being destroyed; returns them,
     /// parents first.
     std::vector<GameObject*> markForDestruction(GameObject& root);
@@ -252,6 +283,10 @@ private:
     };
     std::vector<PendingDestroy> destroyQueue_;
     bool holes_ = false;
+    uint64_t nextSerial_ = 1;                           // creation serial of the next attached component
+    std::vector<std::unique_ptr<TypeList>> typeLists_;  // by type slot; null = not asked for yet
+    std::vector<TypeList*> liveTypeLists_;              // the lists built so far
+    std::unordered_map<const std::type_info*, std::vector<TypeList*>> membership_;
 
     std::shared_ptr<CaptureSink> capture_;
     std::shared_ptr<class LogSink> fileSink_;
@@ -267,37 +302,25 @@ private:
     Engine* previous_ = nullptr;
 };
 
-namespace detail {
-/// Whether a component is a T, decided once per dynamic type: the scans below visit every component,
-/// and a failing dynamic_cast (which compares type names) costs far more than this lookup. Keyed by
-/// the type_info's address; a type seen under two addresses just gets two entries.
-template <class T>
-T* componentAs(Component* c) {
-    static std::unordered_map<const std::type_info*, bool> known;
-    const std::type_info* dyn = &typeid(*c);
-    auto it = known.find(dyn);
-    if (it == known.end()) it = known.emplace(dyn, dynamic_cast<T*>(c) != nullptr).first;
-    return it->second ? static_cast<T*>(c) : nullptr;
-}
-}  // namespace detail
-
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
-    for (Component* c : Engine::current().components()) {
+    const std::vector<Component*>& list = Engine::current().componentsOfType<T>();
+    out.reserve(list.size());
+    for (Component* c : list) {
         if (!c || c->pendingDestroy()) continue;
         if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-        if (auto* t = detail::componentAs<T>(c)) out.push_back(t);
+        out.push_back(static_cast<T*>(c));
     }
     return out;
 }
 
 template <class T>
 T* FindObjectOfType(bool includeInactive) {
-    for (Component* c : Engine::current().components()) {
+    for (Component* c : Engine::current().componentsOfType<T>()) {
         if (!c || c->pendingDestroy()) continue;
         if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-        if (auto* t = detail::componentAs<T>(c)) return t;
+        return static_cast<T*>(c);
     }
     return nullptr;
 }

@@ -20,12 +20,35 @@ Transform::~Transform() {
     for (Transform* c : children_) c->parent_ = nullptr;
 }
 
+std::vector<ObjectId> Transform::takeChanged() {
+    std::vector<ObjectId> out;
+    out.swap(changeLog_);
+    for (ObjectId id : out)
+        if (auto* t = static_cast<Transform*>(Object::resolve(id))) t->inChangeLog_ = false;
+    return out;
+}
+
+void Transform::resetChangeLog() {
+    takeChanged();
+    ++changeLogEpoch_;
+}
+
+void Transform::addChangeReader() {
+    ++changeReaders_;
+    resetChangeLog();
+}
+
+void Transform::removeChangeReader() {
+    --changeReaders_;
+    resetChangeLog();
+}
+
 Vector3 Transform::localEulerAngles() const {
     return EulerAngles(localRotation_);
 }
 void Transform::setLocalEulerAngles(const Vector3& e) {
     localRotation_ = Euler(e);
-    ++changeCount_;
+    changed();
 }
 
 Vector3 Transform::position() const {
@@ -34,7 +57,7 @@ Vector3 Transform::position() const {
 
 void Transform::setPosition(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    ++changeCount_;
+    changed();
 }
 
 Quaternion Transform::rotation() const {
@@ -44,7 +67,7 @@ Quaternion Transform::rotation() const {
 void Transform::setRotation(const Quaternion& q) {
     Quaternion n = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n;
-    ++changeCount_;
+    changed();
 }
 
 Vector3 Transform::eulerAngles() const {
@@ -123,7 +146,7 @@ void Transform::Rotate(const Vector3& euler, Space relativeTo) {
     Quaternion q = Euler(euler);
     if (relativeTo == Space::Self) {
         localRotation_ = glm::normalize(localRotation_ * q);
-        ++changeCount_;
+        changed();
     } else {
         setRotation(q * rotation());
     }
@@ -132,7 +155,7 @@ void Transform::Rotate(const Vector3& euler, Space relativeTo) {
 void Transform::Rotate(const Vector3& axis, float angle, Space relativeTo) {
     if (relativeTo == Space::Self) {
         localRotation_ = glm::normalize(localRotation_ * AngleAxis(angle, axis));
-        ++changeCount_;
+        changed();
     } else {
         setRotation(AngleAxis(angle, axis) * rotation());
     }
@@ -171,7 +194,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = newParent;
-    ++changeCount_;
+    changed();
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         setPosition(wp);

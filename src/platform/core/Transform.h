@@ -22,17 +22,17 @@ public:
     const Vector3& localPosition() const { return localPosition_; }
     void setLocalPosition(const Vector3& p) {
         localPosition_ = p;
-        ++changeCount_;
+        changed();
     }
     const Quaternion& localRotation() const { return localRotation_; }
     void setLocalRotation(const Quaternion& q) {
         localRotation_ = glm::normalize(q);
-        ++changeCount_;
+        changed();
     }
     const Vector3& localScale() const { return localScale_; }
     void setLocalScale(const Vector3& s) {
         localScale_ = s;
-        ++changeCount_;
+        changed();
     }
     /// Local Euler angles in degrees, each in [0, 360).
     Vector3 localEulerAngles() const;
@@ -100,18 +100,42 @@ public:
     /// (physics) compare it with the value they last saw to skip work when nothing moved.
     static uint64_t changeCount() { return changeCount_; }
 
+    /// The transforms whose pose or parent changed since the last call, each listed once (by id: a
+    /// listed transform may have been destroyed since), so that a mirror of the scene can update just
+    /// what moved and what hangs below it. The list is kept only while exactly one reader is
+    /// registered (the physics of the one running engine); with none or several it stays empty, and
+    /// `changeLogEpoch()` moves on whenever the list stops or starts being kept: a reader that sees a
+    /// new epoch must look at everything once.
+    static std::vector<ObjectId> takeChanged();
+    static void addChangeReader();
+    static void removeChangeReader();
+    static bool changeLogKept() { return changeReaders_ == 1; }
+    static uint64_t changeLogEpoch() { return changeLogEpoch_; }
+
 protected:
     bool canDisable() const override { return false; }
 
 private:
     friend class GameObject;
     friend class Engine;
+    void changed() {
+        ++changeCount_;
+        if (changeReaders_ == 1 && !inChangeLog_) {
+            inChangeLog_ = true;
+            changeLog_.push_back(id());
+        }
+    }
+    static void resetChangeLog();
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 localScale_{1.0f};
     Transform* parent_ = nullptr;       // non-owning; kept consistent by SetParent and destruction
     std::vector<Transform*> children_;  // non-owning, in sibling order
+    bool inChangeLog_ = false;          // listed in changeLog_
     static inline uint64_t changeCount_ = 0;
+    static inline std::vector<ObjectId> changeLog_;
+    static inline int changeReaders_ = 0;
+    static inline uint64_t changeLogEpoch_ = 0;
 };
 
 }  // namespace hp

@@ -9,7 +9,11 @@
 //
 // Mirroring is lazy: membership changes mark the structure dirty, and a sync (at every fixed step, and
 // before a query when the structure changed or any transform moved since the last sync) brings shapes
-// and poses up to date. Bullet objects that leave are freed at the next sync, once nothing refers to them.
+// and poses up to date. A sync looks only at the colliders on or below the transforms that changed
+// since the last one (Transform::takeChanged); a structure change, or a change log that was not kept,
+// makes it look at every collider. Edits of a collider's own fields (centre, size, radius, trigger
+// flag) are looked for at every fixed step. Bullet objects that leave are freed at the next sync, once
+// nothing refers to them.
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -116,6 +120,41 @@ ColliderSnapshot snapshotOf(const Collider& c) {
     return s;
 }
 
+/// A collider's own fields as the last sync saw them.
+struct ColliderFields {
+    bool isTrigger = false;
+    Vector3 center{0.0f};
+    Vector3 size{0.0f};
+    float radius = 0.0f;
+    float height = 0.0f;
+    int direction = 0;
+    bool operator==(const ColliderFields&) const = default;
+};
+
+ColliderFields fieldsOf(const Collider& c, ColliderGeometry::Kind kind) {
+    ColliderFields f;
+    f.isTrigger = c.isTrigger;
+    f.center = c.center;
+    switch (kind) {
+        case ColliderGeometry::Kind::Box:
+            f.size = static_cast<const BoxCollider&>(c).size;
+            break;
+        case ColliderGeometry::Kind::Sphere:
+            f.radius = static_cast<const SphereCollider&>(c).radius;
+            break;
+        case ColliderGeometry::Kind::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(c);
+            f.radius = capsule.radius;
+            f.height = capsule.height;
+            f.direction = capsule.direction;
+            break;
+        }
+        case ColliderGeometry::Kind::Terrain:
+            break;
+    }
+    return f;
+}
+
 }  // namespace
 
 struct BodyEntry;
@@ -139,6 +178,8 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> staticObject;
     bool inDynamics = false;
     BodyEntry* body = nullptr;  // body whose compound holds the shape
+    ColliderFields fields;      // the collider's fields at the last sync of this entry
+    uint64_t visit = 0;         // the sync pass that last found it below a moved transform
 };
 
 struct BodyEntry {
@@ -183,7 +224,8 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by serial (creation order)
     std::unordered_map<const Collider*, ColliderEntry*> colliderIndex;
-    std::vector<std::unique_ptr<BodyEntry>> bodies;  // in joining order
+    std::unordered_map<const GameObject*, std::vector<ColliderEntry*>> byObject;  // registered colliders
+    std::vector<std::unique_ptr<BodyEntry>> bodies;                               // in joining order
     std::unordered_map<const Rigidbody*, BodyEntry*> bodyIndex;
     std::vector<Ref<Terrain>> terrains;  // enabled terrains, in enabling order
 
@@ -194,6 +236,8 @@ struct PhysicsWorld::Impl {
 
     bool structureDirty = false;
     uint64_t seenTransformChanges = ~uint64_t(0);
+    uint64_t seenChangeLogEpoch = ~uint64_t(0);
+    uint64_t syncPass = 0;
 
     // Trigger overlaps reported so far, by the two colliders' serials (lower first).
     struct Pair {
@@ -253,8 +297,12 @@ PhysicsWorld::Impl::~Impl() {
 
 // ---- membership ----
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine, *this)) {}
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine, *this)) {
+    Transform::addChangeReader();
+}
+PhysicsWorld::~PhysicsWorld() {
+    Transform::removeChangeReader();
+}
 
 PhysicsWorld* PhysicsWorld::current() {
     Engine* e = Engine::tryCurrent();
@@ -269,6 +317,7 @@ void PhysicsWorld::add(Collider& c) {
     e->serial = c.serial_;
     e->kind = kindOf(c);
     m.colliderIndex[&c] = e.get();
+    m.byObject[&c.gameObject()].push_back(e.get());
     auto at = std::upper_bound(m.colliders.begin(), m.colliders.end(), e->serial,
                                [](uint64_t s, const auto& x) { return s < x->serial; });
     m.colliders.insert(at, std::move(e));
@@ -281,6 +330,10 @@ void PhysicsWorld::remove(Collider& c) {
     if (it == m.colliderIndex.end()) return;
     ColliderEntry* e = it->second;
     m.colliderIndex.erase(it);
+    if (auto on = m.byObject.find(&c.gameObject()); on != m.byObject.end()) {
+        std::erase(on->second, e);
+        if (on->second.empty()) m.byObject.erase(on);
+    }
     for (auto& [key, pair] : m.overlaps) {
         if (key.first == e->serial || key.second == e->serial) {
             m.snapshots[e->serial] = snapshotOf(c);
@@ -384,7 +437,47 @@ void PhysicsWorld::Impl::sync(bool full) {
         b->members.clear();
     }
 
-    for (auto& e : colliders) syncCollider(*e, full, relink);
+    // What moved since the last sync: the transforms listed as changed and everything below them.
+    bool everything =
+        structureDirty || !Transform::changeLogKept() || Transform::changeLogEpoch() != seenChangeLogEpoch;
+    std::vector<ObjectId> changed = Transform::takeChanged();
+    seenChangeLogEpoch = Transform::changeLogEpoch();
+    if (everything) {
+        for (auto& e : colliders) syncCollider(*e, full, relink);
+    } else {
+        ++syncPass;
+        std::vector<ColliderEntry*> moved;
+        std::vector<const Transform*> stack;
+        for (ObjectId id : changed) {
+            auto* t = static_cast<const Transform*>(Object::resolve(id));
+            if (t) stack.push_back(t);
+            while (!stack.empty()) {
+                const Transform* x = stack.back();
+                stack.pop_back();
+                if (auto on = byObject.find(&x->gameObject()); on != byObject.end()) {
+                    for (ColliderEntry* e : on->second) {
+                        if (e->visit == syncPass) continue;
+                        e->visit = syncPass;
+                        moved.push_back(e);
+                    }
+                }
+                for (size_t i = 0; i < x->childCount(); ++i) stack.push_back(x->GetChild(i));
+            }
+        }
+        if (full) {
+            // Every collider in order, as a whole walk would: the moved ones, terrains (their heights are
+            // compared) and those whose own fields were edited; the rest would find nothing to do.
+            for (auto& e : colliders) {
+                if (e->visit == syncPass || e->kind == ColliderGeometry::Kind::Terrain ||
+                    !(fieldsOf(*e->collider, e->kind) == e->fields))
+                    syncCollider(*e, true, true);
+            }
+        } else {
+            std::sort(moved.begin(), moved.end(),
+                      [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+            for (ColliderEntry* e : moved) syncCollider(*e, false, false);
+        }
+    }
     for (auto& b : bodies)
         if (b->dirty || !b->body) syncBody(*b);
 
@@ -489,6 +582,7 @@ void PhysicsWorld::Impl::rebuildShape(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) {
     Collider& c = *e.collider;
+    e.fields = fieldsOf(c, e.kind);
     std::optional<ColliderGeometry> g = geometryOf(c, e.kind);
     if (!g) {
         detach(e);
@@ -1112,9 +1206,14 @@ std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float ra
 
     std::vector<std::pair<uint64_t, RaycastHit>> hits;
     std::vector<Ref<Collider>> atStart = overlapSphere(origin, radius, layerMask, hitTriggers, false);
+    // Looked up once per sweep hit: sorted addresses rather than a scan of the handles (a sphere in a
+    // crowd starts inside many colliders).
+    std::vector<const Collider*> inside;
+    inside.reserve(atStart.size());
+    for (const Ref<Collider>& r : atStart) inside.push_back(r.get());
+    std::sort(inside.begin(), inside.end());
     auto startsInside = [&](const Collider* c) {
-        return std::any_of(atStart.begin(), atStart.end(),
-                           [&](const Ref<Collider>& r) { return r.get() == c; });
+        return std::binary_search(inside.begin(), inside.end(), c);
     };
     if (all) {
         for (const Ref<Collider>& r : atStart) {

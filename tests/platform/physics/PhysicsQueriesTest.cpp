@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/Layers.h"
 #include "platform/physics/PhysicsTestSupport.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -177,6 +179,61 @@ TEST_F(PhysicsQueries, QueriesSeeCurrentTransformsAndMembership) {
     engine().flushPending();
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
     EXPECT_EQ(engine().system<PhysicsWorld>()->colliderCount(), 0u);
+}
+
+TEST_F(PhysicsQueries, CollidersBelowAMovedTransformAreFoundAtTheirNewPlace) {
+    GameObject& root = GameObject::Create("Root");
+    GameObject& mid = GameObject::Create("Mid");
+    mid.transform().SetParent(&root.transform());
+    GameObject& child = makeBox("Child", {0, 0, 0}, {1, 1, 1});
+    child.transform().SetParent(&mid.transform(), false);
+    child.transform().setLocalPosition({0, 0, 2});
+    GameObject& elsewhere = GameObject::Create("Elsewhere");
+    elsewhere.transform().setPosition({-20, 0, 0});
+    makeBox("Bystander", {40, 0, 0}, {1, 1, 1});
+    frames(2);  // synced at the fixed steps; from here on only moves, no membership changes
+    auto downAt = [](const Vector3& p) {
+        return hitName(Physics::Raycast(p + Vector3(0, 5, 0), {0, -1, 0}, 10.0f));
+    };
+    ASSERT_EQ(downAt(child.transform().position()), "Child");
+
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    } cases[] = {
+        {"parent moved",
+         [&] {
+             mid.transform().setLocalPosition({10, 0, 0});
+         }},
+        {"grandparent moved",
+         [&] {
+             root.transform().setPosition({0, 0, 10});
+         }},
+        {"grandparent turned", [&] { root.transform().setRotation(Euler(0, 90, 0)); }},
+        {"parent scaled",
+         [&] {
+             mid.transform().setLocalScale({3, 1, 3});
+         }},
+        {"re-parented", [&] { child.transform().SetParent(&elsewhere.transform(), false); }},
+        {"new parent moved",
+         [&] {
+             elsewhere.transform().setPosition({-20, 0, 15});
+         }},
+    };
+    for (const Case& c : cases) {
+        Vector3 before = child.transform().position();
+        c.move();  // between fixed steps: only the next query's sync can bring the child along
+        Vector3 now = child.transform().position();
+        ASSERT_GT(glm::length(now - before), 1.5f) << c.what;
+        EXPECT_EQ(downAt(now), "Child") << c.what;
+        EXPECT_EQ(downAt(before), "none") << c.what << ": still found at its old place";
+        EXPECT_EQ(downAt({40, 0, 0}), "Bystander") << c.what;
+    }
+
+    // An edit of the collider's own size, with nothing moving, is seen once a fixed step has run.
+    child.GetComponent<BoxCollider>()->size = Vector3(6, 1, 6);
+    frames(2);
+    EXPECT_EQ(downAt(child.transform().position() + Vector3(2.5f, 0, 0)), "Child");
 }
 
 TEST_F(PhysicsQueries, ShapesScaleWithTheObject) {
