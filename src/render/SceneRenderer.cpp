@@ -16,6 +16,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Visual.h"
+#include "render/Figure.h"
 
 namespace hp::render {
 
@@ -309,6 +310,25 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const glm::mat4& model, const Col
     ++drawn_;
 }
 
+const SceneRenderer::Mesh& SceneRenderer::shapeMesh(PartShape shape) const {
+    switch (shape) {
+        case PartShape::Sphere:
+            return *sphere_;
+        case PartShape::Cylinder:
+            return *cylinder_;
+        case PartShape::Box:
+            break;
+    }
+    return *box_;
+}
+
+void SceneRenderer::characterParts(const Renderer& r, const Color& color, FigureParts& out) {
+    FigureInfo info = readFigure(r, &strideClock_);
+    poseFigure(info.kind, info.pose, color, out);
+    glm::mat4 base = figureBase(r);
+    for (size_t i = 0; i < out.count; ++i) out.part[i].model = base * out.part[i].model;
+}
+
 const SceneRenderer::Mesh& SceneRenderer::terrainMesh(const Terrain& t, uint64_t key) {
     // The mesh is rebuilt only when the grid changes (a cheap checksum over the samples).
     uint64_t sig = static_cast<uint64_t>(t.resolution) * 1000003u + t.heights.size();
@@ -379,7 +399,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         Color c = r->color;
         if (override)
             if (auto o = override(*r)) c = *o;
-        if (!(c.a > 0.0f)) continue;
+        if (!(c.a > 0.0f) || drawnByFigure(*r)) continue;
         glm::mat4 base = glm::translate(r->transform().localToWorldMatrix(), r->offset);
         Vector3 s = r->size;
         switch (r->shape) {
@@ -395,22 +415,12 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
             case MeshShape::Cylinder:
                 add(*cylinder_, glm::scale(base, s), c);
                 break;
-            case MeshShape::Capsule: {
-                // Body cylinder plus two hemispherical caps whose height is the smaller radius.
-                float radius = std::min(std::min(s.x, s.z) * 0.5f, s.y * 0.5f);
-                float body = std::max(s.y - 2.0f * radius, 0.0f);
-                add(*cylinder_, glm::scale(base, Vector3(s.x, body, s.z)), c);
-                glm::mat4 top = glm::translate(base, Vector3(0, body * 0.5f, 0));
-                add(*hemisphere_, glm::scale(top, Vector3(s.x, 2.0f * radius, s.z)), c);
-                glm::mat4 bottom = glm::rotate(glm::translate(base, Vector3(0, -body * 0.5f, 0)), Mathf::PI,
-                                               glm::vec3(1, 0, 0));
-                add(*hemisphere_, glm::scale(bottom, Vector3(s.x, 2.0f * radius, s.z)), c);
-                // The facing marker: a dark visor on the +z side at eye height.
-                glm::mat4 visor = glm::translate(base, Vector3(0, s.y * 0.3f, s.z * 0.45f));
-                Color dark{c.r * 0.25f, c.g * 0.25f, c.b * 0.25f, c.a};
-                add(*box_, glm::scale(visor, Vector3(s.x * 0.6f, s.y * 0.1f, s.z * 0.2f)), dark);
+            case MeshShape::Capsule:
+                // Characters are drawn as posed figures.
+                characterParts(*r, c, figure_);
+                for (size_t i = 0; i < figure_.count; ++i)
+                    add(shapeMesh(figure_.part[i].shape), figure_.part[i].model, figure_.part[i].color);
                 break;
-            }
         }
     }
     std::vector<uint64_t> terrainsSeen;

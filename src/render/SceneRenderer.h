@@ -1,8 +1,8 @@
 #pragma once
 // The 3D part of the window: every enabled Renderer (MeshRenderer, SkinnedMeshRenderer) on an active,
 // non-asset object is drawn as its flat-coloured shape, and every enabled Terrain as a height-field
-// mesh, lit by one fixed sun plus a sky/ground ambient term. Capsules (the characters) get a small dark
-// marker on their forward (+z) side at eye height so their facing reads from any angle.
+// mesh, lit by one fixed sun plus a sky/ground ambient term. Capsules (the characters) are drawn as
+// posed figures (render/Figure.h) facing their object's +z.
 //
 // Engine frame: y up, z forward, x right (left-handed); metres and degrees. Screen positions returned
 // here are pixels with the origin at the bottom-left and y up (Input's pointer space).
@@ -20,6 +20,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "platform/core/Math.h"
+#include "render/Figure.h"
 
 namespace hp {
 class Camera;
@@ -93,12 +94,17 @@ private:
     struct TerrainMesh;
     void drawMesh(const Mesh& mesh, const glm::mat4& model, const Color& color);
     const Mesh& terrainMesh(const Terrain& terrain, uint64_t key);
+    const Mesh& shapeMesh(PartShape shape) const;
+    /// The posed figure of a character (Capsule) renderer, parts in world space.
+    void characterParts(const Renderer& r, const Color& color, FigureParts& out);
 
     unsigned program_ = 0;
     int uModel_ = -1, uViewProj_ = -1, uNormal_ = -1, uColor_ = -1, uLight_ = -1, uEye_ = -1;
     std::unique_ptr<Mesh> box_, plane_, sphere_, cylinder_, hemisphere_;
     std::unordered_map<uint64_t, std::unique_ptr<TerrainMesh>> terrains_;
     int drawn_ = 0;
+    StrideClock strideClock_;
+    FigureParts figure_;
 };
 
 }  // namespace hp::render
