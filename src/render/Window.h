@@ -117,6 +117,9 @@ public:
     void setCameraProvider(std::function<std::optional<ViewPose>()> provider);
     /// Colours renderers instead of their own colour (empty = none).
     void setColorOverride(ColorOverride override);
+    /// OpenGL drawing of the program's own, run after the scene (its depth buffer kept) and before the
+    /// interface, with the frame's matrices and viewport size (empty = none).
+    void setSceneOverlay(std::function<void(const ViewMatrices&, int width, int height)> overlay);
     /// Adds ImGui code run every drawn frame (windows, plots); returns an id for removePanel.
     int addPanel(std::function<void()> panel);
     void removePanel(int id);
