@@ -115,14 +115,13 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
         return 0;
     }
     // Live: the world follows the wall clock in fixed steps (the engine's frame time each). When the
-    // steps cost more than the frame has, the view falls behind rather than freezing: a frame runs at
-    // most kMaxStepsPerFrame steps and the backlog is dropped, and the panel says how far behind it is.
-    while (engine.time().time < run.startAt - 1e-9 && !engine.app().quitRequested()) {
-        sandbox.step();
-        status = sandbox.status();
-    }
+    // steps cost more than the frame has, the view falls behind rather than freezing: a frame spends at
+    // most kSimulationBudget on steps (always at least one when one is due) and at most
+    // kMaxStepsPerFrame steps, the backlog beyond one step is dropped, and the window says how far
+    // behind it is.
     using Clock = std::chrono::steady_clock;
     constexpr int kMaxStepsPerFrame = 4;
+    constexpr double kSimulationBudget = 0.025;  // wall seconds per frame
     const double step = engine.options().frameTime;
     double owed = 0.0;
     auto last = Clock::now();
@@ -140,12 +139,16 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
         owed += wall;
         int n = 0;
         auto simStart = Clock::now();
+        double spent = 0.0;
         while (owed >= step && n < kMaxStepsPerFrame && !engine.app().quitRequested()) {
+            // Another step only when it fits the budget at the pace of the ones before.
+            if (n > 0 && spent + spent / n > kSimulationBudget) break;
             sandbox.step();
             owed -= step;
             ++n;
+            spent = std::chrono::duration<double>(Clock::now() - simStart).count();
         }
-        if (n == kMaxStepsPerFrame) owed = std::min(owed, step);  // what could not be run is dropped
+        owed = std::min(owed, step);  // what could not be run is dropped
         status = sandbox.status();
         auto drawStart = Clock::now();
         window->drawFrame();

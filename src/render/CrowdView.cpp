@@ -188,12 +188,15 @@ CrowdView::CrowdView(Window& window) : window_(window), state_(std::make_shared<
         }
         return std::nullopt;
     });
-    window_.setSceneOverlay([this](const ViewMatrices& view, int, int) {
+    window_.setSceneOverlay([this](const ViewMatrices& view, int, int height) {
         State& s = *state_;
         s.drawCalls = 0;
         s.instances = 0;
         if (!s.shapes) return;
         s.shapes->clear();
+        // Figures a few pixels tall are drawn with fewer parts: pixels per metre at unit distance.
+        glm::vec3 eye = glm::vec3(glm::inverse(view.view)[3]);
+        float pixelsPerMetre = view.projection[1][1] * 0.5f * static_cast<float>(height);
         for (const State::Agent& a : s.agents) {
             const Renderer& r = *a.renderer;
             if (drawnByFigure(r)) continue;
@@ -202,6 +205,11 @@ CrowdView::CrowdView(Window& window) : window_(window), state_(std::make_shared<
             if (r.shape == MeshShape::Capsule) {
                 FigureInfo info = readFigure(r, &s.clock, a.answer->role);
                 if (a.answer->motion) info.pose.motion = *a.answer->motion;
+                float distance = std::max(glm::length(glm::vec3(r.transform().position()) - eye), 0.1f);
+                float pixels = info.pose.height * r.transform().lossyScale().y * pixelsPerMetre / distance;
+                info.pose.detail = pixels >= 70.0f   ? FigureDetail::Full
+                                   : pixels >= 22.0f ? FigureDetail::Reduced
+                                                     : FigureDetail::Token;
                 poseFigure(info.kind, info.pose, c, s.parts);
                 s.shapes->add(s.parts, figureBase(r));
                 continue;

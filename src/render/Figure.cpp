@@ -125,6 +125,31 @@ Frames body(const FigurePose& p, const Build& b, const Look& look, const Joints&
         f.root = T(0.0f, b.torsoD * h * 0.5f, 0.0f) *
                  glm::rotate(glm::mat4(1.0f), -kTau * 0.25f, glm::vec3(1, 0, 0));
     }
+    if (p.detail == FigureDetail::Token) {
+        // Straight legs that swing, a body, a head: enough for a figure a few pixels tall.
+        float hipY = b.hip * h + j.bob;
+        f.hip = f.root * T(0.0f, hipY, 0.0f);
+        for (int i = 0; i < 2; ++i) {
+            float sx = (i == 0 ? -1.0f : 1.0f) * b.pelvisW * h * 0.25f;
+            float d = b.limb * h * 1.3f;
+            out.add(PartShape::Box,
+                    f.hip * T(sx, 0, 0) * fwd(j.legSwing[i]) * T(0, -hipY * 0.5f, 0) * S(d, hipY, d),
+                    withAlpha(look.trousers, a));
+        }
+        glm::mat4 spine = f.hip * fwd(j.lean);
+        float torsoLen = (b.shoulder - b.hip) * h;
+        float armW = b.limb * h;
+        out.add(PartShape::Box,
+                spine * T(0, torsoLen * 0.5f, 0) * S(b.torsoW * h + 2.0f * armW, torsoLen, b.torsoD * h),
+                withAlpha(look.top, a));
+        f.chest = spine * T(0, torsoLen, 0);
+        float headD = b.head * h;
+        f.head = f.chest * T(0, 0.02f * h + headD * 0.5f, 0);
+        f.headRadius = headD * 0.5f;
+        out.add(PartShape::Box, f.head * S(headD * 0.9f, headD, headD * 0.9f), withAlpha(look.hair, a));
+        return f;
+    }
+    const bool full = p.detail == FigureDetail::Full;
     const float footH = 0.04f * h;
     const float legLen = (b.hip * h - footH) * 0.5f;  // thigh and shin alike
     // Crouching lowers the hips with the feet kept under them: both leg bones tilt by the same angle.
@@ -149,8 +174,9 @@ Frames body(const FigurePose& p, const Build& b, const Look& look, const Joints&
         out.add(PartShape::Cylinder, kneeJ * T(0, -legLen * 0.5f, 0) * S(d * 0.88f, legLen, d * 0.88f),
                 withAlpha(look.trousers, a));
         glm::mat4 ankle = kneeJ * T(0, -legLen, 0) * fwd(knee - thigh);
-        out.add(PartShape::Box, ankle * T(0, -footH * 0.5f, 0.035f * h) * S(d * 1.1f, footH, 0.14f * h),
-                withAlpha(look.shoes, a));
+        if (full)
+            out.add(PartShape::Box, ankle * T(0, -footH * 0.5f, 0.035f * h) * S(d * 1.1f, footH, 0.14f * h),
+                    withAlpha(look.shoes, a));
     }
     // Torso, leaning from the hips.
     glm::mat4 spine = f.hip * fwd(j.lean);
@@ -163,8 +189,9 @@ Frames body(const FigurePose& p, const Build& b, const Look& look, const Joints&
     // Neck and head (the head's own turn on top).
     float headD = b.head * h;
     float neck = 0.035f * h;
-    out.add(PartShape::Cylinder, f.chest * T(0, neck * 0.5f, 0) * S(0.07f * h, neck * 1.2f, 0.07f * h),
-            withAlpha(look.skin, a));
+    if (full)
+        out.add(PartShape::Cylinder, f.chest * T(0, neck * 0.5f, 0) * S(0.07f * h, neck * 1.2f, 0.07f * h),
+                withAlpha(look.skin, a));
     f.head = f.chest * T(0, neck + headD * 0.5f, 0) * fwd(-j.headNod) * glm::mat4_cast(p.headTurn);
     f.headRadius = headD * 0.5f;
     out.add(PartShape::Sphere, f.head * S(headD * 0.92f, headD, headD * 0.95f), withAlpha(look.skin, a));
@@ -183,8 +210,9 @@ Frames body(const FigurePose& p, const Build& b, const Look& look, const Joints&
         glm::mat4 el = sh * T(0, -ua, 0) * fwd(j.elbow[i]);
         out.add(PartShape::Cylinder, el * T(0, -fa * 0.5f, 0) * S(d * 0.85f, fa, d * 0.85f),
                 withAlpha(look.sleeve, a));
-        out.add(PartShape::Sphere, el * T(0, -fa - 0.02f * h, 0) * S(0.07f * h, 0.075f * h, 0.07f * h),
-                withAlpha(look.skin, a));
+        if (full)
+            out.add(PartShape::Sphere, el * T(0, -fa - 0.02f * h, 0) * S(0.07f * h, 0.075f * h, 0.07f * h),
+                    withAlpha(look.skin, a));
     }
     return f;
 }
@@ -223,6 +251,7 @@ void poseStudent(const FigurePose& p, const Color& main, FigureParts& out) {
         main.a};
     Joints j = locomotion(p);
     Frames f = body(p, b, look, j, out);
+    if (p.detail == FigureDetail::Token) return;
     const float h = p.height;
     // The backpack on the back, with a flap in the top colour.
     Color pack{0.10f, 0.20f, 0.48f, main.a};
@@ -278,6 +307,7 @@ void poseTeacher(const FigurePose& p, const Color& main, FigureParts& out) {
         j.legSpread = 0.12f;
     }
     Frames f = body(shaken, b, look, j, out);
+    if (p.detail != FigureDetail::Full) return;
     const float h = p.height;
     const float hr = f.headRadius;
     // Shirt collar and tie on the jacket's front.
@@ -369,6 +399,7 @@ void poseCitizen(const FigurePose& p, const Color& main, FigureParts& out) {
         }
     }
     Frames f = body(p, b, look, j, out);
+    if (p.detail == FigureDetail::Token) return;
     const float h = p.height;
     const float hr = f.headRadius;
     if (p.role == CrowdRole::Worker) {
@@ -469,7 +500,17 @@ FigureInfo readFigure(const Renderer& renderer, StrideClock* clock, std::optiona
     static const int kMate = Animator::StringToHash("mate");
     static const int kInteract = Animator::StringToHash("interact");
     static const int kWalkingSpeed = Animator::StringToHash("value_WalkingSpeed");
-    const int kGajos = LayerMask::NameToLayer("Gajos");
+    static const int kStateAttack = Animator::StringToHash("Attack"),
+                     kStateDie = Animator::StringToHash("Die"),
+                     kStateShock = Animator::StringToHash("EShock"),
+                     kStateAtaca = Animator::StringToHash("Ataca"),
+                     kStateMate = Animator::StringToHash("Mate"),
+                     kStateInteract = Animator::StringToHash("Interact"),
+                     kStateWalk = Animator::StringToHash("Walk"), kStateRun = Animator::StringToHash("Run");
+    // The crowd's layer, once it is named (scenes name their layers when they load).
+    static int gajos = -1;
+    if (gajos < 0) gajos = LayerMask::NameToLayer("Gajos");
+    const int kGajos = gajos;
 
     FigureInfo info;
     FigurePose& p = info.pose;
@@ -518,14 +559,15 @@ FigureInfo readFigure(const Renderer& renderer, StrideClock* clock, std::optiona
         if (crowdAnim) {
             AnimatorStateInfo s = playing(*anim);
             float speedParam = hasParameter(*anim, kWalkingSpeed) ? anim->GetFloat(kWalkingSpeed) : 1.0f;
-            if (s.IsName("Ataca") || anim->GetBool(kAtaca)) {
+            const int state = s.shortNameHash;
+            if (state == kStateAtaca || anim->GetBool(kAtaca)) {
                 p.motion = CrowdMotion::Fight;
-            } else if (s.IsName("Mate") || s.IsName("Interact") || anim->GetBool(kMate) ||
+            } else if (state == kStateMate || state == kStateInteract || anim->GetBool(kMate) ||
                        anim->GetBool(kInteract)) {
                 p.motion = CrowdMotion::Court;
-            } else if (s.IsName("Walk") || s.IsName("Run")) {
+            } else if (state == kStateWalk || state == kStateRun) {
                 p.motion = CrowdMotion::Walk;
-                p.speed = (s.IsName("Run") ? 3.2f : 1.4f) * std::max(speedParam, 0.0f);
+                p.speed = (state == kStateRun ? 3.2f : 1.4f) * std::max(speedParam, 0.0f);
                 // The clip's own time is the stride: one walk clip is one cycle.
                 p.phase = std::fmod(std::max(s.normalizedTime, 0.0f), 1.0f);
                 fromClip = true;
@@ -551,9 +593,9 @@ FigureInfo readFigure(const Renderer& renderer, StrideClock* clock, std::optiona
         p.crouch = crouch;
         if (teacherAnim) {
             AnimatorStateInfo s = playing(*anim);
-            p.knockedOut = s.IsName("Die");
-            p.shocked = s.IsName("EShock");
-            p.attack = s.IsName("Attack") || anim->GetBool(kAttack) ? 1.0f : 0.0f;
+            p.knockedOut = s.shortNameHash == kStateDie;
+            p.shocked = s.shortNameHash == kStateShock;
+            p.attack = s.shortNameHash == kStateAttack || anim->GetBool(kAttack) ? 1.0f : 0.0f;
             if (p.knockedOut || p.shocked) p.speed = 0.0f;
         }
         if (clock) p.phase = clock->advance(info.key, Time::time(), cadence(p.speed, p.height));

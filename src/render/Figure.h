@@ -68,6 +68,11 @@ enum class CrowdMotion : uint8_t {
 };
 enum class CrowdRole : uint8_t { Citizen, Worker, Follower };
 
+/// How much of a figure is built: all of it; without the small bits (hands, feet, neck, glasses, tie,
+/// straps) for figures a few dozen pixels tall; or a token of legs, body and head for figures a few
+/// pixels tall (a crowd seen from far away).
+enum class FigureDetail : uint8_t { Full, Reduced, Token };
+
 /// Everything a pose depends on. Fields a kind does not use are ignored.
 struct FigurePose {
     float height = 1.7f;  ///< standing height, metres
@@ -87,6 +92,7 @@ struct FigurePose {
     uint32_t variant = 0;  ///< picks skin and trouser shades
     /// The head's own turn (from the character's "Head" child when it has one).
     Quaternion headTurn = QuatIdentity;
+    FigureDetail detail = FigureDetail::Full;
 };
 
 /// The student: blue top (`main`), dark trousers, a backpack; a teenager's proportions.

@@ -167,10 +167,10 @@ InstancedShapes::InstancedShapes() {
     unitBox(v, idx);
     build(meshes_[static_cast<size_t>(PartShape::Box)], v, idx);
     v.clear(), idx.clear();
-    unitSphere(v, idx, 6, 10);
+    unitSphere(v, idx, 5, 8);
     build(meshes_[static_cast<size_t>(PartShape::Sphere)], v, idx);
     v.clear(), idx.clear();
-    unitCylinder(v, idx, 8);
+    unitCylinder(v, idx, 7);
     build(meshes_[static_cast<size_t>(PartShape::Cylinder)], v, idx);
 }
 

@@ -73,8 +73,9 @@ TEST_F(CrowdViewTest, AgentsTakeTheColourOfTheirLabel) {
     EXPECT_EQ(view.counts(), (std::map<std::string, int>{{"VIVO", 3}, {"ZOMBIE", 2}}));
     // The camera looks down at the whole world.
     EXPECT_LT((view.pose().rotation * Vec3::forward).y, -0.5f);
-    // The agents went out instanced: every figure part, one draw call per unit shape.
-    EXPECT_GT(view.agentInstances(), 5u * 15u);
+    // The agents went out instanced: every figure part (four at least, far away), one draw call per
+    // unit shape.
+    EXPECT_GE(view.agentInstances(), 5u * 4u);
     EXPECT_LE(view.agentDrawCalls(), 3);
 }
 
@@ -86,7 +87,7 @@ TEST_F(CrowdViewTest, DrawCallsDoNotGrowWithTheCrowd) {
     frames(1);
     window().capture();
     EXPECT_EQ(view.counts(), (std::map<std::string, int>{{"MOVE", 100}, {"worker", 100}}));
-    EXPECT_GT(view.agentInstances(), 200u * 15u);
+    EXPECT_GE(view.agentInstances(), 200u * 4u);
     EXPECT_LE(view.agentDrawCalls(), 3);
 }
 
