@@ -114,6 +114,10 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
         std::cout << "screenshot: " << run.screenshot << " at t=" << engine.time().time << "s" << std::endl;
         return 0;
     }
+    while (engine.time().time < run.startAt - 1e-9 && !engine.app().quitRequested()) {
+        sandbox.step();
+        status = sandbox.status();
+    }
     // Live: the world follows the wall clock in fixed steps (the engine's frame time each). When the
     // steps cost more than the frame has, the view falls behind rather than freezing: a frame spends at
     // most kSimulationBudget on steps (always at least one when one is due) and at most

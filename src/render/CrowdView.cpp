@@ -172,6 +172,8 @@ CrowdView::CrowdView(Window& window) : window_(window), state_(std::make_shared<
     window_.setColorOverride([this](const Renderer& r) -> std::optional<Color> {
         State& s = *state_;
         if (!s.labeler) return std::nullopt;
+        // A character's "Head" shape: its figure draws the head (and the scene leaves it out too).
+        if (drawnByFigure(r)) return Color{0, 0, 0, 0};
         for (Transform* t = &r.transform(); t; t = t->parent()) {
             const GameObject& o = t->gameObject();
             uint64_t k = keyOf(o);
@@ -199,7 +201,6 @@ CrowdView::CrowdView(Window& window) : window_(window), state_(std::make_shared<
         float pixelsPerMetre = view.projection[1][1] * 0.5f * static_cast<float>(height);
         for (const State::Agent& a : s.agents) {
             const Renderer& r = *a.renderer;
-            if (drawnByFigure(r)) continue;
             Color c = a.answer->color;
             c.a = 1.0f;
             if (r.shape == MeshShape::Capsule) {
@@ -207,6 +208,16 @@ CrowdView::CrowdView(Window& window) : window_(window), state_(std::make_shared<
                 if (a.answer->motion) info.pose.motion = *a.answer->motion;
                 float distance = std::max(glm::length(glm::vec3(r.transform().position()) - eye), 0.1f);
                 float pixels = info.pose.height * r.transform().lossyScale().y * pixelsPerMetre / distance;
+                if (pixels < 10.0f) {
+                    // A speck in an overview: one instance for the whole figure.
+                    glm::mat4 m = figureBase(r);
+                    float h = info.pose.height;
+                    if (info.pose.motion == CrowdMotion::Lying)
+                        m = m * glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.07f * h, 0)),
+                                            -0.5f * Mathf::PI, glm::vec3(1, 0, 0));
+                    s.shapes->addToken(glm::scale(m, glm::vec3(h)), c);
+                    continue;
+                }
                 info.pose.detail = pixels >= 70.0f   ? FigureDetail::Full
                                    : pixels >= 22.0f ? FigureDetail::Reduced
                                                      : FigureDetail::Token;
@@ -317,9 +328,9 @@ CrowdView::CrowdView(Window& window) : window_(window), state_(std::make_shared<
             }
             double t0 = series.times.front(), t1 = std::max(series.times.back(), t0 + 1e-6);
             char buf[32];
-            std::snprintf(buf, sizeof buf, "%.3g", vmax);
+            std::snprintf(buf, sizeof buf, "%.4g", vmax);
             dl.AddText(ImGui::GetFont(), small, ImVec2(origin.x, p0.y), text, buf);
-            std::snprintf(buf, sizeof buf, "%.3g", vmin);
+            std::snprintf(buf, sizeof buf, "%.4g", vmin);
             dl.AddText(ImGui::GetFont(), small, ImVec2(origin.x, p1.y - small), text, buf);
             std::snprintf(buf, sizeof buf, "%.0f s", t0);
             dl.AddText(ImGui::GetFont(), small, ImVec2(p0.x, p1.y + 1.0f), text, buf);

@@ -24,6 +24,7 @@ layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
+layout(location = 7) in float aSlot;  // 0: the instance's colour; 1: trousers; 2: hair (token figures)
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
@@ -35,7 +36,7 @@ void main() {
     vec4 world = model * vec4(aPos, 1.0);
     vNormal = normal * aNormal;
     vWorld = world.xyz;
-    vColor = aColor;
+    vColor = aSlot < 0.5 ? aColor : vec4(aSlot < 1.5 ? vec3(0.22, 0.24, 0.32) : vec3(0.25, 0.17, 0.10), aColor.a);
     gl_Position = uViewProj * world;
 }
 )";
@@ -72,26 +73,42 @@ unsigned compile(GLenum kind, const char* source) {
     return s;
 }
 
-void vertex(std::vector<float>& v, glm::vec3 p, glm::vec3 n) {
-    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+constexpr size_t kFloats = 7;  // position, normal, colour slot
+
+void vertex(std::vector<float>& v, glm::vec3 p, glm::vec3 n, float slot = 0.0f) {
+    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, slot});
 }
 
 // Low-poly on purpose: a crowd of a thousand figures has a few thousand spheres on screen.
-void unitBox(std::vector<float>& v, std::vector<uint32_t>& idx) {
+// A box from `lo` to `hi`, its vertices in colour slot `slot`.
+void box(std::vector<float>& v, std::vector<uint32_t>& idx, glm::vec3 lo, glm::vec3 hi, float slot) {
+    glm::vec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
     for (int axis = 0; axis < 3; ++axis)
         for (float sgn : {-1.0f, 1.0f}) {
             glm::vec3 n(0.0f), u(0.0f), w(0.0f);
             n[axis] = sgn;
-            u[(axis + 1) % 3] = 0.5f;
-            w[(axis + 2) % 3] = 0.5f;
-            auto base = static_cast<uint32_t>(v.size() / 6);
-            glm::vec3 c = n * 0.5f;
-            vertex(v, c - u - w, n);
-            vertex(v, c + u - w, n);
-            vertex(v, c + u + w, n);
-            vertex(v, c - u + w, n);
+            u[(axis + 1) % 3] = half[(axis + 1) % 3];
+            w[(axis + 2) % 3] = half[(axis + 2) % 3];
+            auto base = static_cast<uint32_t>(v.size() / kFloats);
+            glm::vec3 c = centre + n * half[axis];
+            vertex(v, c - u - w, n, slot);
+            vertex(v, c + u - w, n, slot);
+            vertex(v, c + u + w, n, slot);
+            vertex(v, c - u + w, n, slot);
             idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
+}
+
+void unitBox(std::vector<float>& v, std::vector<uint32_t>& idx) {
+    box(v, idx, glm::vec3(-0.5f), glm::vec3(0.5f), 0.0f);
+}
+
+// A figure one unit tall, feet at the origin: two legs, a body with the arms, a head.
+void tokenFigure(std::vector<float>& v, std::vector<uint32_t>& idx) {
+    box(v, idx, {-0.09f, 0.0f, -0.04f}, {-0.015f, 0.5f, 0.04f}, 1.0f);
+    box(v, idx, {0.015f, 0.0f, -0.04f}, {0.09f, 0.5f, 0.04f}, 1.0f);
+    box(v, idx, {-0.16f, 0.48f, -0.065f}, {0.16f, 0.82f, 0.065f}, 0.0f);
+    box(v, idx, {-0.065f, 0.84f, -0.07f}, {0.065f, 0.99f, 0.065f}, 2.0f);
 }
 
 void unitSphere(std::vector<float>& v, std::vector<uint32_t>& idx, int rings, int segments) {
@@ -123,7 +140,7 @@ void unitCylinder(std::vector<float>& v, std::vector<uint32_t>& idx, int segment
         idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
     }
     for (float y : {-0.5f, 0.5f}) {
-        auto centre = static_cast<uint32_t>(v.size() / 6);
+        auto centre = static_cast<uint32_t>(v.size() / kFloats);
         glm::vec3 n(0, y * 2.0f, 0);
         vertex(v, glm::vec3(0, y, 0), n);
         for (int s = 0; s <= segments; ++s) {
@@ -172,6 +189,9 @@ InstancedShapes::InstancedShapes() {
     v.clear(), idx.clear();
     unitCylinder(v, idx, 7);
     build(meshes_[static_cast<size_t>(PartShape::Cylinder)], v, idx);
+    v.clear(), idx.clear();
+    tokenFigure(v, idx);
+    build(meshes_[kToken], v, idx);
 }
 
 InstancedShapes::~InstancedShapes() {
@@ -196,11 +216,13 @@ void InstancedShapes::build(Mesh& m, const std::vector<float>& v, const std::vec
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                  GL_STATIC_DRAW);
+    constexpr auto stride = static_cast<GLsizei>(kFloats * sizeof(float));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
     for (unsigned i = 0; i < 5; ++i) {
         glEnableVertexAttribArray(2 + i);
@@ -221,6 +243,13 @@ void InstancedShapes::add(PartShape shape, const glm::mat4& model, const Color& 
     std::memcpy(i.model, glm::value_ptr(model), sizeof i.model);
     i.color[0] = color.r, i.color[1] = color.g, i.color[2] = color.b, i.color[3] = color.a;
     instances_[static_cast<size_t>(shape)].push_back(i);
+}
+
+void InstancedShapes::addToken(const glm::mat4& model, const Color& color) {
+    Instance i;
+    std::memcpy(i.model, glm::value_ptr(model), sizeof i.model);
+    i.color[0] = color.r, i.color[1] = color.g, i.color[2] = color.b, i.color[3] = color.a;
+    instances_[kToken].push_back(i);
 }
 
 void InstancedShapes::add(const FigureParts& parts, const glm::mat4& base) {

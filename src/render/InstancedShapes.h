@@ -35,6 +35,10 @@ public:
     void add(PartShape shape, const glm::mat4& model, const Color& color);
     /// Adds every part of a figure, placed by `base`.
     void add(const FigureParts& parts, const glm::mat4& base);
+    /// Adds a whole standing figure as one instance, for figures a few pixels tall: legs in dark
+    /// trousers, a body in `color`, a head of hair. `model` places a figure one unit tall whose frame
+    /// is a figure's (render/Figure.h).
+    void addToken(const glm::mat4& model, const Color& color);
     /// Instances held.
     size_t count() const;
     /// Draws every instance (depth-tested, opaque) into the current viewport; one draw call per shape
@@ -42,7 +46,8 @@ public:
     int draw(const ViewMatrices& view);
 
 private:
-    static constexpr size_t kShapes = 3;
+    static constexpr size_t kShapes = 4;  // the three part shapes, then the token figure
+    static constexpr size_t kToken = 3;
     struct Instance {
         float model[16];
         float color[4];

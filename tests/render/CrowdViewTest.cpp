@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -52,7 +53,7 @@ TEST_F(CrowdViewTest, AgentsTakeTheColourOfTheirLabel) {
     render::CrowdView view(window());
     view.setLabeler(labelOf);
     view.setColor("VIVO", {0.1f, 0.3f, 1.0f, 1.0f});
-    Color zombie = view.colorOf("ZOMBIE");  // a palette colour
+    Color zombie = view.colorOf("ZOMBIE");  // the table's colour
 
     frames(1);
     ImageData shot = window().capture();
@@ -61,11 +62,17 @@ TEST_F(CrowdViewTest, AgentsTakeTheColourOfTheirLabel) {
         Vector3 top = a->transform().position() + Vector3(0, 1.2f, 0);  // the chest of the figure
         auto p = window().lastView().toScreen(top, window().width(), window().height());
         ASSERT_TRUE(p) << a->name();
-        Color c = pixel(shot, p->x, p->y);
         Color want = labelOf(*a) == "VIVO" ? Color{0.1f, 0.3f, 1.0f, 1.0f} : zombie;
-        // Lit colours keep their hue: the strongest channel of the label colour is the strongest drawn.
+        // Lit colours keep their hue: around the figure's chest the clothes show the label colour's
+        // strongest channel (skin, hair and trousers do not).
         auto strongest = [](const Color& k) { return k.r >= k.g && k.r >= k.b ? 0 : (k.g >= k.b ? 1 : 2); };
-        EXPECT_EQ(strongest(c), strongest(want)) << a->name();
+        int clothes = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                Color c = pixel(shot, p->x + dx, p->y + dy);
+                clothes += strongest(c) == strongest(want) && std::max({c.r, c.g, c.b}) > 0.2f ? 1 : 0;
+            }
+        EXPECT_GE(clothes, 12) << a->name();
         EXPECT_GE(coloursAround(shot, p->x, p->y - 10, 30), 2u) << a->name();
     }
     // Counted per agent, not per body part; the ground has no label and is not counted.
