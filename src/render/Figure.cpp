@@ -199,6 +199,12 @@ Frames body(const FigurePose& p, const Build& b, const Look& look, const Joints&
     out.add(PartShape::Sphere,
             f.head * T(0, headD * 0.12f, -headD * 0.08f) * S(headD * 0.98f, headD * 0.82f, headD),
             withAlpha(look.hair, a));
+    if (full)  // eyes, so the face reads as one
+        for (float sx : {-1.0f, 1.0f})
+            out.add(PartShape::Box,
+                    f.head * T(sx * headD * 0.17f, headD * 0.06f, headD * 0.44f) *
+                        S(headD * 0.09f, headD * 0.11f, headD * 0.05f),
+                    withAlpha({0.08f, 0.07f, 0.07f, 1}, a));
     // Arms from the shoulders: upper arm, forearm, hand.
     for (int i = 0; i < 2; ++i) {
         float side = i == 0 ? -1.0f : 1.0f;
@@ -254,7 +260,7 @@ void poseStudent(const FigurePose& p, const Color& main, FigureParts& out) {
     if (p.detail == FigureDetail::Token) return;
     const float h = p.height;
     // The backpack on the back, with a flap in the top colour.
-    Color pack{0.10f, 0.20f, 0.48f, main.a};
+    Color pack{0.14f, 0.30f, 0.68f, main.a};
     out.add(PartShape::Box,
             f.chest * T(0, -0.13f * h, -b.torsoD * h * 0.5f - 0.045f * h) * S(0.2f * h, 0.2f * h, 0.09f * h),
             pack);

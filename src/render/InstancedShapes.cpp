@@ -103,12 +103,13 @@ void unitBox(std::vector<float>& v, std::vector<uint32_t>& idx) {
     box(v, idx, glm::vec3(-0.5f), glm::vec3(0.5f), 0.0f);
 }
 
-// A figure one unit tall, feet at the origin: two legs, a body with the arms, a head.
+// A figure one unit tall, feet at the origin: two legs, a body with the arms, a head. Drawn a few
+// pixels tall, so the body is made a little broad to keep its colour readable.
 void tokenFigure(std::vector<float>& v, std::vector<uint32_t>& idx) {
-    box(v, idx, {-0.09f, 0.0f, -0.04f}, {-0.015f, 0.5f, 0.04f}, 1.0f);
-    box(v, idx, {0.015f, 0.0f, -0.04f}, {0.09f, 0.5f, 0.04f}, 1.0f);
-    box(v, idx, {-0.16f, 0.48f, -0.065f}, {0.16f, 0.82f, 0.065f}, 0.0f);
-    box(v, idx, {-0.065f, 0.84f, -0.07f}, {0.065f, 0.99f, 0.065f}, 2.0f);
+    box(v, idx, {-0.1f, 0.0f, -0.045f}, {-0.015f, 0.42f, 0.045f}, 1.0f);
+    box(v, idx, {0.015f, 0.0f, -0.045f}, {0.1f, 0.42f, 0.045f}, 1.0f);
+    box(v, idx, {-0.19f, 0.4f, -0.075f}, {0.19f, 0.86f, 0.075f}, 0.0f);
+    box(v, idx, {-0.075f, 0.86f, -0.075f}, {0.075f, 1.0f, 0.07f}, 2.0f);
 }
 
 void unitSphere(std::vector<float>& v, std::vector<uint32_t>& idx, int rings, int segments) {
