@@ -80,15 +80,19 @@ void vertex(std::vector<float>& v, glm::vec3 p, glm::vec3 n, float slot = 0.0f) 
 }
 
 // Low-poly on purpose: a crowd of a thousand figures has a few thousand spheres on screen.
-// A box from `lo` to `hi`, its vertices in colour slot `slot`.
-void box(std::vector<float>& v, std::vector<uint32_t>& idx, glm::vec3 lo, glm::vec3 hi, float slot) {
+// A box from `lo` to `hi`, its vertices in colour slot `slot`, its faces wound counter-clockwise seen
+// from outside; `faces` picks them (bit 2*axis for the - side, 2*axis+1 for the + side).
+void box(std::vector<float>& v, std::vector<uint32_t>& idx, glm::vec3 lo, glm::vec3 hi, float slot,
+         unsigned faces = 0x3f) {
     glm::vec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
     for (int axis = 0; axis < 3; ++axis)
-        for (float sgn : {-1.0f, 1.0f}) {
+        for (int side = 0; side < 2; ++side) {
+            if (!(faces & (1u << (2 * axis + side)))) continue;
+            float sgn = side ? 1.0f : -1.0f;
             glm::vec3 n(0.0f), u(0.0f), w(0.0f);
             n[axis] = sgn;
             u[(axis + 1) % 3] = half[(axis + 1) % 3];
-            w[(axis + 2) % 3] = half[(axis + 2) % 3];
+            w[(axis + 2) % 3] = half[(axis + 2) % 3] * sgn;  // u x w points along n
             auto base = static_cast<uint32_t>(v.size() / kFloats);
             glm::vec3 c = centre + n * half[axis];
             vertex(v, c - u - w, n, slot);
@@ -104,12 +108,14 @@ void unitBox(std::vector<float>& v, std::vector<uint32_t>& idx) {
 }
 
 // A figure one unit tall, feet at the origin: two legs, a body with the arms, a head. Drawn a few
-// pixels tall, so the body is made a little broad to keep its colour readable.
+// pixels tall, so the body is made a little broad to keep its colour readable. Seen from above only
+// (the crowd's camera stays above the ground): no bottom faces, and none where parts meet.
 void tokenFigure(std::vector<float>& v, std::vector<uint32_t>& idx) {
-    box(v, idx, {-0.1f, 0.0f, -0.045f}, {-0.015f, 0.42f, 0.045f}, 1.0f);
-    box(v, idx, {0.015f, 0.0f, -0.045f}, {0.1f, 0.42f, 0.045f}, 1.0f);
-    box(v, idx, {-0.19f, 0.4f, -0.075f}, {0.19f, 0.86f, 0.075f}, 0.0f);
-    box(v, idx, {-0.075f, 0.86f, -0.075f}, {0.075f, 1.0f, 0.07f}, 2.0f);
+    constexpr unsigned kNoBottom = 0x3f & ~(1u << 2), kSides = 0x3f & ~(3u << 2);
+    box(v, idx, {-0.1f, 0.0f, -0.045f}, {-0.015f, 0.42f, 0.045f}, 1.0f, kSides);
+    box(v, idx, {0.015f, 0.0f, -0.045f}, {0.1f, 0.42f, 0.045f}, 1.0f, kSides);
+    box(v, idx, {-0.19f, 0.4f, -0.075f}, {0.19f, 0.86f, 0.075f}, 0.0f, kNoBottom);
+    box(v, idx, {-0.075f, 0.86f, -0.075f}, {0.075f, 1.0f, 0.07f}, 2.0f, kNoBottom);
 }
 
 void unitSphere(std::vector<float>& v, std::vector<uint32_t>& idx, int rings, int segments) {
@@ -290,8 +296,18 @@ int InstancedShapes::draw(const ViewMatrices& view) {
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.data());
         glBindVertexArray(m.vao);
+        // The token figure is closed where it can be seen: its back faces need not be drawn. (The view
+        // flips z, so faces wound counter-clockwise in the world are clockwise on screen.)
+        if (s == kToken) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(list.size()));
+        if (s == kToken) {
+            glDisable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+        }
         ++calls;
     }
     glBindVertexArray(0);
