@@ -1,12 +1,15 @@
 // hivewalk: the population sandbox. Runs the "Hivewalk" scene's crowd on the fixed clock, prints a
 // status line per simulated 10 s and a summary at the end; --csv writes the same series. With a display
-// (and no --headless) the crowd is shown from above in a window, coloured by what each citizen is doing,
-// with the status figures and live plots; --screenshot FILE --after S writes that view after S simulated
-// seconds and exits.
+// (and no --headless) the crowd is shown from above in a window, each citizen a figure dressed in the
+// colour of what it is doing, with the status figures and live plots (Tab folds the panel); the world
+// follows the wall clock and the window says when it falls behind. --screenshot FILE --after S writes
+// that view after S simulated seconds and exits; --frames N stops after N drawn frames and prints the
+// time spent drawing and simulating per frame.
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -49,6 +52,9 @@ struct WindowRun {
     std::string screenshot;
     double after = 10.0;
     std::optional<double> seconds;
+    std::optional<uint64_t> frames;
+    double startAt = 0.0;
+    std::optional<float> distance;
 };
 
 // Shows the sandbox in a window until it is closed (or, with a screenshot, until `after` simulated
@@ -65,10 +71,14 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
     }
     hp::render::CrowdView view(*window);
     view.setLabeler(agentLabel);
-    view.setColor("ZOMBIE", {0.35f, 0.75f, 0.2f, 1.0f});
-    view.setColor("MORTO", {0.15f, 0.15f, 0.15f, 1.0f});
-    view.setColor("worker", {0.95f, 0.75f, 0.1f, 1.0f});
-    view.setColor("follower", {0.6f, 0.6f, 0.95f, 1.0f});
+    // Colours come from the view's fixed table; the label also says how some figures look and move.
+    view.setRole("worker", hp::render::CrowdRole::Worker);
+    view.setRole("follower", hp::render::CrowdRole::Follower);
+    view.setMotion("MORTO", hp::render::CrowdMotion::Lying);
+    view.setMotion("ZOMBIE", hp::render::CrowdMotion::Shamble);
+    window->setKeyHandler([&view](hp::KeyCode key) {
+        if (key == hp::KeyCode::Tab) view.setPanelCollapsed(!view.panelCollapsed());
+    });
     SandboxStatus status = sandbox.status();
     view.addFigure("time", [&] { return fmt::format("{:.1f} s", status.time); });
     view.addFigure("citizens", [&] { return std::to_string(status.citizens); });
@@ -86,8 +96,12 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
     view.addSeries("Shannon", [&] { return status.diversity.shannon; });
     view.addSeries("evenness", [&] { return status.diversity.evenness; });
 
-    // The crowd steps on the fixed clock whatever the display's pace, so a run looks the same as its
-    // headless twin; the window draws after every step.
+    if (run.distance) {
+        view.fit();
+        view.setView(view.focus(), *run.distance);
+    }
+    // Pictures: the crowd steps on the fixed clock whatever the display's pace, so a picture shows
+    // what its headless twin computes.
     if (!run.screenshot.empty()) {
         while (engine.time().time < run.after - 1e-9 && !engine.app().quitRequested()) {
             sandbox.step();
@@ -102,12 +116,68 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
         std::cout << "screenshot: " << run.screenshot << " at t=" << engine.time().time << "s" << std::endl;
         return 0;
     }
-    while (window->pumpEvents() && !engine.app().quitRequested()) {
-        if (run.seconds && engine.time().time >= *run.seconds - 1e-9) break;
+    while (engine.time().time < run.startAt - 1e-9 && !engine.app().quitRequested()) {
         sandbox.step();
         status = sandbox.status();
-        window->drawFrame();
     }
+    // Live: the world follows the wall clock in fixed steps (the engine's frame time each). When the
+    // steps cost more than the frame has, the view falls behind rather than freezing: a frame spends at
+    // most kSimulationBudget on steps (always at least one when one is due) and at most
+    // kMaxStepsPerFrame steps, the backlog beyond one step is dropped, and the window says how far
+    // behind it is.
+    using Clock = std::chrono::steady_clock;
+    constexpr int kMaxStepsPerFrame = 4;
+    constexpr double kSimulationBudget = 0.025;  // wall seconds per frame
+    const double step = engine.options().frameTime;
+    double owed = 0.0;
+    auto last = Clock::now();
+    // Pace over the last second or so: game seconds stepped per wall second.
+    double paceWall = 0.0, paceGame = 0.0;
+    double simMs = 0.0, drawMs = 0.0;
+    uint64_t frames = 0, steps = 0;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    while (window->pumpEvents() && !engine.app().quitRequested()) {
+        if (run.seconds && engine.time().time >= *run.seconds - 1e-9) break;
+        if (run.frames && frames >= *run.frames) break;
+        auto now = Clock::now();
+        double wall = std::chrono::duration<double>(now - last).count();
+        last = now;
+        owed += wall;
+        int n = 0;
+        auto simStart = Clock::now();
+        double spent = 0.0;
+        while (owed >= step && n < kMaxStepsPerFrame && !engine.app().quitRequested()) {
+            // Another step only when it fits the budget at the pace of the ones before.
+            if (n > 0 && spent + spent / n > kSimulationBudget) break;
+            sandbox.step();
+            owed -= step;
+            ++n;
+            spent = std::chrono::duration<double>(Clock::now() - simStart).count();
+        }
+        owed = std::min(owed, step);  // what could not be run is dropped
+        status = sandbox.status();
+        auto drawStart = Clock::now();
+        window->drawFrame();
+        auto drawEnd = Clock::now();
+        ++frames;
+        steps += static_cast<uint64_t>(n);
+        simMs += ms(drawStart - simStart);
+        drawMs += ms(drawEnd - drawStart);
+        paceWall += wall;
+        paceGame += n * step;
+        if (paceWall >= 1.0) {
+            view.setPace(paceGame / paceWall);
+            paceWall = paceGame = 0.0;
+        }
+    }
+    if (frames > 0)
+        std::cout << fmt::format(
+                         "window: {} frames, {:.1f} ms drawing and {:.1f} ms simulation per frame "
+                         "({:.2f} steps of {:.1f} ms game time per frame), {:.1f} game s in the run",
+                         frames, drawMs / frames, simMs / frames,
+                         static_cast<double>(steps) / static_cast<double>(frames), step * 1000.0,
+                         engine.time().time)
+                  << std::endl;
     std::cout << "summary: " << Sandbox::formatStatus(sandbox.status()) << std::endl;
     return 0;
 }
@@ -129,6 +199,9 @@ int main(int argc, char** argv) {
     double after = 10.0;
     std::optional<int> threads;
     int crowdRegions = 1;
+    std::optional<uint64_t> windowFrames;
+    double startAt = 0.0;
+    std::optional<float> distance;
     cli.add_flag("--headless", headless, "run without a window, printing a status line per 10 s");
     cli.add_option("--citizens", citizens, "initial population (default: the population file decides)")
         ->check(CLI::Range(0, 100000));
@@ -150,6 +223,13 @@ int main(int argc, char** argv) {
                    "split the agents' navigation crowd into N crowds over strips of the ground, updated "
                    "in parallel (1: the single crowd; more changes the run)")
         ->check(CLI::Range(1, 64));
+    cli.add_option("--frames", windowFrames, "in the window: stop after this many drawn frames")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{100000000}));
+    cli.add_option("--start-at", startAt, "in the window: step this many simulated seconds before showing it")
+        ->check(CLI::Range(0.0, 1e6));
+    cli.add_option("--distance", distance,
+                   "in the window: the camera's distance from the field's centre, metres")
+        ->check(CLI::Range(2.0f, 2000.0f));
     CLI11_PARSE(cli, argc, argv);
     if (threads) hp::JobPool::shared().setThreadCount(static_cast<size_t>(*threads));
     bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -181,6 +261,9 @@ int main(int argc, char** argv) {
         run.screenshot = screenshot;
         run.after = after;
         if (cli.count("--seconds")) run.seconds = seconds;
+        run.frames = windowFrames;
+        run.startAt = startAt;
+        run.distance = distance;
         if (auto code = runInWindow(engine, sandbox, run)) return *code;
     }
     std::ofstream csvFile;

@@ -23,6 +23,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/scene/Visual.h"
 #include "render/Dressing.h"
+#include "render/Figure.h"
 
 namespace hp::render {
 
@@ -750,14 +751,17 @@ void SceneRenderer::submitShape(MeshShape shape, const glm::mat4& base, const Ve
     }
 }
 
-void SceneRenderer::submitCharacter(const Renderer& r, const glm::mat4& base, const Color& c) {
-    Vector3 s = r.size;
-    submitShape(MeshShape::Capsule, base, s, c, static_cast<int>(Surface::Plain));
-    // The facing marker: a dark visor on the +z side at eye height.
-    glm::mat4 visor = glm::translate(base, Vector3(0, s.y * 0.3f, s.z * 0.45f));
-    Color dark{c.r * 0.25f, c.g * 0.25f, c.b * 0.25f, c.a};
-    submitShape(MeshShape::Box, visor, Vector3(s.x * 0.6f, s.y * 0.1f, s.z * 0.2f), dark,
-                static_cast<int>(Surface::Plain));
+void SceneRenderer::submitCharacter(const Renderer& r, const glm::mat4&, const Color& c) {
+    // Characters are drawn as posed figures (render/Figure.h): every part goes through the common
+    // submit path, so it is lit and casts a shadow like the rest. Parts carry their size in their
+    // matrix; the size handed on is the matrix's own scale (what surface patterns are measured by).
+    characterParts(r, c, figure_);
+    for (size_t i = 0; i < figure_.count; ++i) {
+        const FigurePart& part = figure_.part[i];
+        Vector3 size(glm::length(glm::vec3(part.model[0])), glm::length(glm::vec3(part.model[1])),
+                     glm::length(glm::vec3(part.model[2])));
+        submit(shapeMesh(part.shape), part.model, size, part.color, static_cast<int>(Surface::Plain));
+    }
 }
 
 namespace {
@@ -948,6 +952,25 @@ void SceneRenderer::updateDressing() {
     for (const Sign& s : d.signs) drawnSigns_.push_back({s.text, s.position, s.facing});
     buildSignText();
 }
+const SceneRenderer::Mesh& SceneRenderer::shapeMesh(PartShape shape) const {
+    switch (shape) {
+        case PartShape::Sphere:
+            return *sphere_;
+        case PartShape::Cylinder:
+            return *cylinder_;
+        case PartShape::Box:
+            break;
+    }
+    return *box_;
+}
+
+void SceneRenderer::characterParts(const Renderer& r, const Color& color, FigureParts& out) {
+    FigureInfo info = readFigure(r, &strideClock_);
+    poseFigure(info.kind, info.pose, color, out);
+    glm::mat4 base = figureBase(r);
+    for (size_t i = 0; i < out.count; ++i) out.part[i].model = base * out.part[i].model;
+}
+
 const SceneRenderer::Mesh& SceneRenderer::terrainMesh(const Terrain& t, uint64_t key) {
     // The mesh is rebuilt only when the grid changes (a cheap checksum over the samples).
     uint64_t sig = static_cast<uint64_t>(t.resolution) * 1000003u + t.heights.size();
@@ -1315,7 +1338,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         Color c = r->color;
         if (override)
             if (auto o = override(*r)) c = *o;
-        if (!(c.a > 0.0f)) continue;
+        if (!(c.a > 0.0f) || drawnByFigure(*r)) continue;
         bool highlighted = isDescendantOf(r->gameObject(), target);
         auto [slot, fresh] = d.looks.try_emplace(keyOf(*r));
         if (fresh) {

@@ -6,8 +6,8 @@
 // them. What a shape stands for (Dressing.h) picks its surface pattern (tiles, boards, wood, paint with a
 // skirting, grass, carpet) and composes furniture from parts; doorways between wall boxes get a frame,
 // an open leaf and a sign naming the room behind. Walls between the eye and the player are cut open
-// around the line of sight. Capsules (the characters) get a small dark marker on their forward (+z)
-// side at eye height so their facing reads from any angle.
+// around the line of sight. Capsules (the characters) are drawn as posed figures (render/Figure.h)
+// facing their object's +z.
 //
 // Every drawn thing goes through one submit path (a mesh, a model matrix, a colour and a surface), used
 // by both the shadow pass and the colour pass.
@@ -31,6 +31,7 @@
 #include "platform/core/Math.h"
 #include "platform/scene/Visual.h"
 #include "render/ThreatView.h"
+#include "render/Figure.h"
 
 namespace hp {
 class Camera;
@@ -176,6 +177,9 @@ private:
     bool prepareShadows();
     void drawBatch(int slot, bool shadowPass);
     const Mesh& terrainMesh(const Terrain& terrain, uint64_t key);
+    const Mesh& shapeMesh(PartShape shape) const;
+    /// The posed figure of a character (Capsule) renderer, parts in world space.
+    void characterParts(const Renderer& r, const Color& color, FigureParts& out);
 
     unsigned depthProgram_ = 0, skyProgram_ = 0, textProgram_ = 0;
     Program programs_[kSurfaces][2];  // per surface, without and with the cut-away
@@ -211,6 +215,8 @@ private:
     glm::mat4 shadowVP_{1.0f};  // the matrix the shadow map was last drawn with
     bool shadowReady_ = false;
     bool shadowTried_ = false;  // the player's chest and the cut-away radius (w = 0: none)
+    StrideClock strideClock_;
+    FigureParts figure_;
 };
 
 }  // namespace hp::render

@@ -125,6 +125,7 @@ struct Window::Impl {
 
     std::function<std::optional<ViewPose>()> cameraProvider;
     ColorOverride colorOverride;
+    std::function<void(const ViewMatrices&, int, int)> sceneOverlay;
     std::map<int, std::function<void()>> panels;
     int nextPanel = 1;
     std::function<void(KeyCode)> keyHandler;
@@ -274,6 +275,10 @@ void Window::setHighlight(std::function<const GameObject*()> provider) {
 }
 SceneRenderer& Window::scene() {
     return *impl_->scene;
+}
+
+void Window::setSceneOverlay(std::function<void(const ViewMatrices&, int, int)> overlay) {
+    impl_->sceneOverlay = std::move(overlay);
 }
 int Window::addPanel(std::function<void()> panel) {
     int id = impl_->nextPanel++;
@@ -429,6 +434,7 @@ void Window::render(bool present) {
     if (!pose) pose = fallbackPose(impl_->fallbackZoom);
     lastView_ = matricesFor(*pose, aspect);
     impl_->scene->draw(lastView_, width_, height_, impl_->colorOverride);
+    if (impl_->sceneOverlay) impl_->sceneOverlay(lastView_, width_, height_);
 
     // 2D: the game's interface below the window's own panels, then overlays on top of everything.
     ImDrawList& back = *ImGui::GetBackgroundDrawList();

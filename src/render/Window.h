@@ -122,6 +122,9 @@ public:
     void setHighlight(std::function<const GameObject*()> provider);
     /// The 3D renderer (its signs, its switches, its overlay hook).
     SceneRenderer& scene();
+    /// OpenGL drawing of the program's own, run after the scene (its depth buffer kept) and before the
+    /// interface, with the frame's matrices and viewport size (empty = none).
+    void setSceneOverlay(std::function<void(const ViewMatrices&, int width, int height)> overlay);
     /// Adds ImGui code run every drawn frame (windows, plots); returns an id for removePanel.
     int addPanel(std::function<void()> panel);
     void removePanel(int id);

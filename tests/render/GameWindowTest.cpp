@@ -82,14 +82,15 @@ TEST_F(GameWindowTest, GameplayFrameShowsTheTeacherAndThePlayer) {
     GameManager* gm = GameManager::instance.get();
     ASSERT_NE(gm, nullptr);
 
-    Vector2 teacher = onScreen(gm->Teacher->transform().position() + Vector3(0, 1.0f, 0));
-    Vector2 player = onScreen(gm->Player->transform().position() + Vector3(0, 0.8f, 0));
+    // Both are figures: look at their chests, where their clothes show their colours.
+    Vector2 teacher = onScreen(gm->Teacher->transform().position() + Vector3(0, 1.3f, 0));
+    Vector2 player = onScreen(gm->Player->transform().position() + Vector3(0, 1.05f, 0));
     Color t = pixel(shot, teacher.x, teacher.y), p = pixel(shot, player.x, player.y);
     // The teacher stands in the lit staff room: its red is seen through the ceiling light's glow.
     EXPECT_GT(t.r, t.g + 0.15f) << "the teacher's body is red";
     EXPECT_GT(t.r, t.b + 0.15f) << "the teacher's body is red";
     EXPECT_GT(p.b, p.r + 0.25f) << "the student's body is blue";
-    // Where a character stands there is more than its own colour: body, shading, floor, visor.
+    // Where a character stands there is more than its own colour: clothes, skin, shading, floor.
     EXPECT_GE(coloursAround(shot, teacher.x, teacher.y, 25), 3u);
     EXPECT_GE(coloursAround(shot, player.x, player.y, 40), 3u);
     // The countdown label is drawn at the top centre, white on the scene.

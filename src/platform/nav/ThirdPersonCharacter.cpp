@@ -21,22 +21,21 @@ bool hasParameter(Animator& a, const char* name, AnimatorControllerParameterType
 
 void ThirdPersonCharacter::Move(const Vector3& moveIn, bool crouch, bool jump) {
     if (!isActiveAndEnabled()) return;
-    const uint64_t frame = static_cast<uint64_t>(Time::frameCount());
-    // Two steerers in one frame must not move the body twice: keep the latest wish, apply it once.
-    pendingJump_ = (pendingFrame_ == frame && pendingJump_) || jump;
+    // Two steerers in one frame must not move the body twice: keep the latest wish, apply it once, at
+    // this frame's LateUpdate (or the next frame's, for a call made between frames).
+    pendingJump_ = (pending_ && pendingJump_) || jump;
     pendingMove_ = moveIn;
     pendingCrouch_ = crouch;
-    pendingFrame_ = frame;
+    pending_ = true;
 }
 
 void ThirdPersonCharacter::LateUpdate() {
-    const uint64_t frame = static_cast<uint64_t>(Time::frameCount());
-    if (pendingFrame_ == frame) {
+    if (pending_) {
         apply(pendingMove_, pendingCrouch_, pendingJump_);
     } else {
         apply(Vector3(0.0f), crouching_, false);
     }
-    pendingFrame_ = 0;
+    pending_ = false;
     pendingJump_ = false;
 }
 
@@ -87,7 +86,7 @@ void ThirdPersonCharacter::OnAnimatorMove() {
 }
 
 void ThirdPersonCharacter::OnDisable() {
-    pendingFrame_ = 0;
+    pending_ = false;
     pendingJump_ = false;
     forwardAmount_ = 0.0f;
     turnAmount_ = 0.0f;

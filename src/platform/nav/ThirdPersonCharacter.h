@@ -57,7 +57,7 @@ private:
     Vector3 pendingMove_{0.0f};
     bool pendingCrouch_ = false;
     bool pendingJump_ = false;
-    uint64_t pendingFrame_ = 0;  // frame of the latest Move (0: none)
+    bool pending_ = false;  // a Move arrived since the last LateUpdate
 };
 
 }  // namespace hp
