@@ -1,5 +1,6 @@
 #include "platform/core/Object.h"
 
+#include <new>
 #include <vector>
 
 namespace hp {
@@ -14,9 +15,13 @@ struct Registry {
     std::vector<uint32_t> free;
     size_t live = 0;
 };
+// The registry is never destroyed: objects owned by other statics (an engine kept for a whole process)
+// may be torn down after the end of main, and their handles must still resolve (to none) then. It
+// lives in static storage, so what it allocates stays reachable and is not reported as a leak.
 Registry& registry() {
-    static Registry r;
-    return r;
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* r = new (storage) Registry;
+    return *r;
 }
 }  // namespace
 
