@@ -4,6 +4,7 @@
 #include "monetisation/AddsCalling.h"
 #include "monetisation/GoogleAnalytics.h"
 #include "monetisation/Guard.h"
+#include "platform/core/Math.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
@@ -204,7 +205,7 @@ void LevelSelection::MoreCash() {
 
 hp::Sequence LevelSelection::giveReward() {
     co_await hp::WaitSeconds(0.5f);
-    PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + 20);
+    PlayerPrefsManager::setCashPref(hp::Mathf::SaturatingAdd(PlayerPrefsManager::CashPref(), 20));
     if (Cash) Cash->text = std::to_string(PlayerPrefsManager::CashPref());
 }
 

@@ -3,6 +3,7 @@
 #include "monetisation/AddIds.h"
 #include "monetisation/GoogleAnalytics.h"
 #include "monetisation/Guard.h"
+#include "platform/core/Math.h"
 #include "platform/anim/Animation.h"
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
@@ -131,7 +132,7 @@ void MenuManager::setSensitivity() {
 }
 
 void MenuManager::MoreCash() {
-    PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + 100);
+    PlayerPrefsManager::setCashPref(hp::Mathf::SaturatingAdd(PlayerPrefsManager::CashPref(), 100));
     if (CashText) CashText->text = std::to_string(PlayerPrefsManager::CashPref());
 }
 

@@ -3,12 +3,14 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/StateMachineBehaviour.h"
 #include "platform/app/Log.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Reflect.h"
 #include "platform/scene/Resources.h"
 
@@ -165,7 +167,9 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
     const std::string& file, const std::string& path) {
     static int depth = 0;  // overrides load their base: refuse cycles
     std::ifstream in(file);
-    json j = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    json j = parseJsonText(text.str());
     std::vector<std::string> errors;
     std::shared_ptr<const RuntimeAnimatorController> result;
     std::string name = std::filesystem::path(path).filename().string();

@@ -95,7 +95,7 @@ void appendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
-std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string* error) {
+std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> bytes, std::string* error, size_t maxPixels) {
     if (bytes.empty()) return noImage(error, "no image data");
     if (!isPng(bytes) && !isJpeg(bytes)) return noImage(error, "not a PNG or JPEG image");
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return noImage(error, "image data too large");
@@ -109,6 +109,19 @@ std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string
     if (w <= 0 || h <= 0 || w > kMaxImageDimension || h > kMaxImageDimension)
         return noImage(error, "image of " + std::to_string(w) + " x " + std::to_string(h) +
                                   " pixels is above the limit of " + std::to_string(kMaxImageDimension));
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) > maxPixels)
+        return noImage(error, "image of " + std::to_string(w) + " x " + std::to_string(h) +
+                                  " pixels is above the budget of " + std::to_string(maxPixels) +
+                                  " pixels for this use");
+    return ImageSize{w, h};
+}
+
+std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string* error, size_t maxPixels) {
+    auto size = ReadImageSize(bytes, error, maxPixels);
+    if (!size) return std::nullopt;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
     if (!pixels) return noImage(error, std::string("damaged image: ") + stbi_failure_reason());
     ImageData img;
@@ -119,14 +132,31 @@ std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string
     return img;
 }
 
-std::optional<ImageData> LoadImageFile(const std::string& path, std::string* error) {
+namespace {
+bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return noImage(error, path + " cannot be read");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+}  // namespace
+
+std::optional<ImageData> LoadImageFile(const std::string& path, std::string* error, size_t maxPixels) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(path, bytes)) return noImage(error, path + " cannot be read");
     std::string why;
-    auto img = DecodeImage(bytes, &why);
+    auto img = DecodeImage(bytes, &why, maxPixels);
     if (!img) fail(error, path + ": " + why);
     return img;
+}
+
+std::optional<ImageSize> ReadImageFileSize(const std::string& path, std::string* error, size_t maxPixels) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(path, bytes)) return noImage(error, path + " cannot be read");
+    std::string why;
+    auto size = ReadImageSize(bytes, &why, maxPixels);
+    if (!size) fail(error, path + ": " + why);
+    return size;
 }
 
 std::vector<uint8_t> EncodePng(const ImageData& image) {

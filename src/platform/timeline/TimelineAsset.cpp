@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <unordered_set>
 
 #include "platform/app/Log.h"
+#include "platform/core/JsonText.h"
 #include "platform/scene/Resources.h"
 
 namespace hp {
@@ -171,7 +173,9 @@ bool readTrack(const json& tj, size_t index, TimelineTrack& track, double& lates
 
 std::shared_ptr<const void> loadTimelineFile(const std::string& file, const std::string& path) {
     std::ifstream in(file);
-    json j = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    json j = parseJsonText(text.str());
     std::vector<std::string> errors;
     std::shared_ptr<const TimelineAsset> asset;
     if (j.is_discarded())

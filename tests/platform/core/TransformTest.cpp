@@ -229,5 +229,26 @@ TEST_F(TransformTest, LookAtTurnsForwardTowardTheTarget) {
     EXPECT_TRUE(sameRotation(t.rotation(), before));
 }
 
+TEST_F(TransformTest, AHierarchy100000DeepHasAWorldPoseAndIsDestroyedWithoutOverflowingTheStack) {
+    // Each level moves 1 along x and turns 0 degrees, except the first, which turns 90 about y: the
+    // leaf ends up 100,000 along -z in world space (x of every level after the first maps to -z).
+    constexpr int kDepth = 100000;
+    std::vector<Transform*> chain;
+    for (int i = 0; i < kDepth; ++i) chain.push_back(&make("Level", Vector3(1, 0, 0)));
+    chain[0]->setLocalEulerAngles(Vector3(0, 90, 0));
+    chain[0]->setLocalPosition(Vector3(0));
+    // Parented from the bottom up, so each step attaches a root.
+    for (int i = kDepth - 1; i > 0; --i) chain[i]->SetParent(chain[i - 1], false);
+    Transform& leaf = *chain.back();
+    EXPECT_TRUE(near(leaf.position(), Vector3(0, 0, -(kDepth - 1)), 1.0f));
+    EXPECT_TRUE(sameRotation(leaf.rotation(), Euler(Vector3(0, 90, 0))));
+    EXPECT_TRUE(near(leaf.lossyScale(), Vector3(1)));
+    EXPECT_TRUE(near(leaf.InverseTransformPoint(leaf.position()), Vector3(0), 1.0f));
+    EXPECT_TRUE(near(Vector3(leaf.localToWorldMatrix()[3]), leaf.position(), 1.0f));
+    Destroy(chain[0]->gameObject());
+    frames(1);
+    EXPECT_EQ(GameObject::Find("Level"), nullptr);
+}
+
 }  // namespace
 }  // namespace hp

@@ -118,6 +118,9 @@ TEST(ImageData, HostileBytesAreReportedNotDecoded) {
         {"jpeg with an oversized Huffman table", bigTable, "bad Huffman table"},
         {"progressive jpeg", progressive, "unsupported JPEG"},
         {"9000 pixels wide", wide, "above the limit of 8192"},
+        // Small files declaring 8192 x 8192 (256 MiB of pixels): refused from the header.
+        {"8 KB png bomb", readFile(kData + "/bomb-8192x8192.png"), "8192 x 8192 pixels is above the budget"},
+        {"jpeg bomb", readFile(kData + "/bomb-8192x8192.jpg"), "8192 x 8192 pixels is above the budget"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -127,6 +130,18 @@ TEST(ImageData, HostileBytesAreReportedNotDecoded) {
     std::string error;
     EXPECT_FALSE(LoadImageFile(kData + "/missing.png", &error));
     EXPECT_NE(error.find("missing.png cannot be read"), std::string::npos) << error;
+
+    // A caller's own budget: the 16 x 8 picture fits 128 pixels, not 127; its size is read without
+    // decoding, under the same checks.
+    EXPECT_TRUE(DecodeImage(jpeg, nullptr, 128));
+    EXPECT_FALSE(DecodeImage(jpeg, &error, 127));
+    EXPECT_NE(error.find("16 x 8 pixels is above the budget of 127"), std::string::npos) << error;
+    auto size = ReadImageSize(jpeg, nullptr, 128);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 16);
+    EXPECT_EQ(size->height, 8);
+    EXPECT_FALSE(ReadImageSize(bigTable));
+    EXPECT_FALSE(ReadImageFileSize(kData + "/bomb-8192x8192.png"));
 }
 
 TEST(Texture2D, LoadsPicturesOrKeepsThemAndLogs) {
