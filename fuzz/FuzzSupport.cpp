@@ -26,7 +26,7 @@ std::string scratchFolder() {
 Engine& engine() {
     static std::unique_ptr<Engine> e = [] {
         EngineOptions options;
-        options.root = scratchFolder();
+        options.root = HP_FUZZ_ROOT;
         options.headless = true;
         options.seed = 1;
         options.consoleLog = false;
