@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Object.h"
 
 namespace hp::fuzz {
 
@@ -24,6 +25,9 @@ std::string scratchFolder() {
 }  // namespace
 
 Engine& engine() {
+    // The object registry is created on first use; using it before the engine exists makes it outlive
+    // the engine at exit (statics go in reverse order), when the engine destroys its cached templates.
+    (void)Object::liveCount();
     static std::unique_ptr<Engine> e = [] {
         EngineOptions options;
         options.root = HP_FUZZ_ROOT;
