@@ -37,6 +37,8 @@ Engine& engine() {
         options.fileLog = false;
         return std::make_unique<Engine>(std::move(options));
     }();
+    // The engine keeps every log line for the tests; millions of inputs would fill the memory.
+    e->capturedLog().clear();
     return *e;
 }
 

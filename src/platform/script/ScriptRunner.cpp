@@ -319,7 +319,10 @@ std::optional<std::string> ScriptRunner::doPrefs(const std::vector<std::string>&
     if (!n) return "prefs value '" + val + "' is not a number";
     if (kind == "int") {
         if (!wholeIn(*n, INT32_MIN, INT32_MAX)) return "prefs int value '" + val + "' is not a whole int";
-        p.setInt(key, static_cast<int>(*n));
+        const int v = static_cast<int>(*n);
+        p.setInt(key, v);
+        // Each write commits on its own; the line says it is in the store (the crash tests read it).
+        if (p.getInt(key, v == 0 ? 1 : 0) == v) log::Info("script: prefs {} = {} stored", key, v);
     } else if (kind == "float") {
         p.setFloat(key, static_cast<float>(*n));
     } else {
