@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/app/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 
