@@ -49,6 +49,9 @@ bool isJpeg(std::span<const uint8_t> b) {
 // problem, or "" when the bytes may be decoded.
 std::string jpegProblem(std::span<const uint8_t> b) {
     bool frame = false;
+    // Huffman tables defined so far, DC and AC, by id: stb decodes a scan with whatever sits in a
+    // table that was never defined (and reads out of bounds doing so).
+    bool dcTable[4] = {}, acTable[4] = {};
     size_t i = 2;  // after SOI
     while (true) {
         if (i >= b.size()) return "truncated JPEG (no end marker)";
@@ -71,6 +74,7 @@ std::string jpegProblem(std::span<const uint8_t> b) {
             for (size_t p = 0; p < seg.size();) {
                 if (p + 17 > seg.size() || (seg[p] >> 4) > 1 || (seg[p] & 15) > 3)
                     return "damaged JPEG: bad Huffman table";
+                ((seg[p] >> 4) == 0 ? dcTable : acTable)[seg[p] & 15] = true;
                 size_t codes = 0;
                 for (size_t k = 1; k <= 16; ++k) codes += seg[p + k];
                 p += 17 + codes;
@@ -78,6 +82,14 @@ std::string jpegProblem(std::span<const uint8_t> b) {
             }
         } else if (m == 0xDA) {
             if (!frame) return "damaged JPEG: scan before its frame";
+            const size_t components = seg.empty() ? 0 : seg[0];
+            if (components < 1 || components > 4 || seg.size() < 1 + 2 * components + 3)
+                return "damaged JPEG: bad scan header";
+            for (size_t k = 0; k < components; ++k) {
+                const uint8_t tables = seg[2 + 2 * k];
+                if ((tables >> 4) > 3 || (tables & 15) > 3 || !dcTable[tables >> 4] || !acTable[tables & 15])
+                    return "damaged JPEG: a scan uses a Huffman table that was never defined";
+            }
             // Entropy-coded data runs to the next marker other than a stuffed 0xFF00 or a restart marker.
             while (i + 1 < b.size() &&
                    !(b[i] == 0xFF && b[i + 1] != 0x00 && !(b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7)))

@@ -218,6 +218,11 @@ struct LocalHttpServer::Impl {
             return reply(fd, head, 302, "moved", "text/plain",
                          fmt::format("Location: /__redirect/{}\r\n", n - 1));
         }
+        if (path.rfind("/__status/", 0) == 0) {
+            long code = parseNumber(arg("/__status/"), 500);
+            if (code < 200 || code > 599) code = 500;
+            return reply(fd, head, static_cast<int>(code), "status " + std::to_string(code));
+        }
         if (path == "/__garbage") {
             // Bytes that are no HTTP reply at all.
             const std::string junk = "SSH-2.0-OpenSSH_9.2\r\n\x01\x02garbage, not a status line\r\n\r\n";

@@ -117,6 +117,9 @@ TEST(ImageData, HostileBytesAreReportedNotDecoded) {
         {"truncated jpeg", jpegHalf, "truncated JPEG"},
         {"jpeg with an oversized Huffman table", bigTable, "bad Huffman table"},
         {"progressive jpeg", progressive, "unsupported JPEG"},
+        // A scan naming AC table 2, which no DHT defines (stb read out of bounds decoding it).
+        {"jpeg scan with an undefined table", readFile(kData + "/undefined-huffman-table.jpg"),
+         "Huffman table that was never defined"},
         {"9000 pixels wide", wide, "above the limit of 8192"},
         // Small files declaring 8192 x 8192 (256 MiB of pixels): refused from the header.
         {"8 KB png bomb", readFile(kData + "/bomb-8192x8192.png"), "8192 x 8192 pixels is above the budget"},
