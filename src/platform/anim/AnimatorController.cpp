@@ -169,7 +169,8 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
     std::ifstream in(file);
     std::ostringstream text;
     text << in.rdbuf();
-    json j = parseJsonText(text.str());
+    std::string why;
+    json j = parseJsonText(text.str(), &why);
     std::vector<std::string> errors;
     std::shared_ptr<const RuntimeAnimatorController> result;
     std::string name = std::filesystem::path(path).filename().string();
@@ -177,7 +178,7 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
     // json::exception from the accessors; it refuses the file like any other error.
     try {
         if (j.is_discarded() || !j.is_object()) {
-            errors.push_back("not a JSON object");
+            errors.push_back(j.is_discarded() ? "not a JSON object: " + why : std::string("not a JSON object"));
         } else if (j.value("kind", std::string("controller")) == "override") {
             if (!j.contains("controller") || !j["controller"].is_string()) {
                 errors.push_back("an override needs \"controller\": the path of its base");

@@ -175,11 +175,12 @@ std::shared_ptr<const void> loadTimelineFile(const std::string& file, const std:
     std::ifstream in(file);
     std::ostringstream text;
     text << in.rdbuf();
-    json j = parseJsonText(text.str());
+    std::string why;
+    json j = parseJsonText(text.str(), &why);
     std::vector<std::string> errors;
     std::shared_ptr<const TimelineAsset> asset;
     if (j.is_discarded())
-        errors.push_back("not valid JSON");
+        errors.push_back("not valid JSON: " + why);
     else
         asset = TimelineAsset::fromJson(j, std::filesystem::path(path).filename().string(), path, errors);
     for (const std::string& e : errors) log::Error("timeline '{}' ({}): {}", path, file, e);

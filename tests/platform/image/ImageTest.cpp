@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PeakRss.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -127,6 +129,10 @@ TEST(ImageData, HostileBytesAreReportedNotDecoded) {
     };
     for (const Case& c : cases) {
         std::string error;
+        // Refused before any pixel is decoded: the bombs would take 256 MiB.
+        long extra = test::extraPeakKb([&] { DecodeImage(c.bytes); });
+        EXPECT_GE(extra, 0) << c.name;
+        EXPECT_LT(extra, 16 * 1024) << c.name;
         EXPECT_FALSE(DecodeImage(c.bytes, &error)) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }

@@ -2,6 +2,7 @@
 // secrets kept out of the log, and the documented default file of the repository.
 
 #include "platform/settings/Settings.h"
+#include "support/PeakRss.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,10 @@ TEST_F(SettingsTest, BadFilesAreReportedAndLeaveValuesAlone) {
     writeFile(dir_ / "deep.json", deep);
     EXPECT_FALSE(Settings::LoadFile((dir_ / "deep.json").string()));
     EXPECT_TRUE(logged(e, "deep.json is not valid JSON (nested deeper than 64 levels)"));
+    // Refused without building the deep document: well under 64 MB (it took 554 MB at depth 20,000).
+    long extra = test::extraPeakKb([&] { SettingsStore().loadText(deep, "deep"); });
+    EXPECT_GE(extra, 0);
+    EXPECT_LT(extra, 64 * 1024);
     EXPECT_EQ(Settings::Get("links.privacy_policy"), "https://p");
 }
 

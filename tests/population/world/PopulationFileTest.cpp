@@ -11,6 +11,7 @@
 #include "population/world/GajoWorker.h"
 #include "population/world/PopulationFile.h"
 #include "population/world/WorldFixture.h"
+#include "support/PeakRss.h"
 
 using namespace hp;
 namespace pf = populationfile;
@@ -221,6 +222,13 @@ TEST_F(PopulationFileWorld, BrokenOrHostileFilesAreLoggedAndChangeNothing) {
         EXPECT_FALSE(loader.readText(c.text));
         EXPECT_TRUE(logged(c.log));
         EXPECT_TRUE(loader.popDBFile.list.empty());
+        // Reading and refusing stays within a few times the text's own size (no agents are made).
+        long extra = test::extraPeakKb([&] {
+            XMLLoader l;
+            l.readText(c.text);
+        });
+        EXPECT_GE(extra, 0);
+        EXPECT_LT(extra, 64 * 1024);
     }
     EXPECT_EQ(CitizenFactory::quantity_Production, 4);
 
