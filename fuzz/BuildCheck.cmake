@@ -2,7 +2,7 @@
 # folder of the calling build tree, so a change that breaks that build fails the tests. Unoptimised,
 # which compiles several times faster and meets the same compiler checks; the folder is kept, so later
 # runs only rebuild what changed.
-#   cmake -DSOURCE=... -DBINARY=... -DCLANG=... -DCLANGXX=... -DTARGETS="a;b" -DJOBS=N -P BuildCheck.cmake
+#   cmake -DSOURCE=... -DBINARY=... -DCLANG=... -DCLANGXX=... -DTARGETS=a,b -DJOBS=N -P BuildCheck.cmake
 if(NOT EXISTS ${BINARY}/CMakeCache.txt)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env CC=${CLANG} CXX=${CLANGXX}
@@ -13,8 +13,9 @@ if(NOT EXISTS ${BINARY}/CMakeCache.txt)
     message(FATAL_ERROR "configuring the fuzz build failed")
   endif()
 endif()
+string(REPLACE "," ";" names "${TARGETS}")
 set(targets)
-foreach(t ${TARGETS})
+foreach(t IN LISTS names)
   list(APPEND targets fuzz-${t})
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} -j ${JOBS} --target ${targets} RESULT_VARIABLE rc)

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hp::Engine& e = hp::fuzz::engine();
     static const std::string folder = [] {
-        std::string f = std::filesystem::path(hp::fuzz::writeScratch(nullptr, 0, ".none")).parent_path() /
-                        "build-list";
+        std::string f =
+            std::filesystem::path(hp::fuzz::writeScratch(nullptr, 0, ".none")).parent_path() / "build-list";
         std::filesystem::create_directories(f);
         return f;
     }();

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     long long total = 0;
     for (const ActorData& a : db.list) {
-        total += 1 + a.quantidade + static_cast<long long>(a.anchors.size() + a.adults.size() + a.children.size());
+        total +=
+            1 + a.quantidade + static_cast<long long>(a.anchors.size() + a.adults.size() + a.children.size());
         if (a.quantidade < 0 || a.quantidade > populationfile::kMaxCount) std::abort();
         for (const auto& p : a.anchors)
             if (!usable(p)) std::abort();

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "monetisation/Guard.h"
-#include "platform/core/Math.h"
 #include "platform/app/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/prefs/PlayerPrefs.h"

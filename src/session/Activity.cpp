@@ -1,7 +1,7 @@
 #include "session/Activity.h"
 
-#include "platform/core/Math.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 #include "session/PlayerPrefsManager.h"
 

@@ -8,10 +8,10 @@
 //
 // Exits 0 when every cycle held, 1 with one line per lost write otherwise.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +65,9 @@ bool runGame(const Args& a, const fs::path& data, const fs::path& script, int ki
     while (true) {
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                      .count();
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         if (killAfterMs >= 0 && ms >= killAfterMs) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -90,13 +91,15 @@ bool readStore(const fs::path& file, std::map<std::string, long long>& values, s
     sqlite3_stmt* s = nullptr;
     verdict.clear();
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(s) == SQLITE_ROW) verdict += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        while (sqlite3_step(s) == SQLITE_ROW)
+            verdict += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     } else {
         verdict = sqlite3_errmsg(db);
     }
     sqlite3_finalize(s);
     values.clear();
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE kind = 'int'", -1, &s, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE kind = 'int'", -1, &s, nullptr) ==
+        SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW)
             values[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] = sqlite3_column_int64(s, 1);
     }
@@ -111,14 +114,20 @@ int main(int argc, char** argv) {
     Args a;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
-        if (k == "--hallpass") a.hallpass = v;
-        else if (k == "--root") a.root = v;
-        else if (k == "--cycles") a.cycles = std::stoi(v);
-        else if (k == "--seed") a.seed = static_cast<unsigned>(std::stoul(v));
-        else if (k == "--values") a.values = std::stoi(v);
+        if (k == "--hallpass")
+            a.hallpass = v;
+        else if (k == "--root")
+            a.root = v;
+        else if (k == "--cycles")
+            a.cycles = std::stoi(v);
+        else if (k == "--seed")
+            a.seed = static_cast<unsigned>(std::stoul(v));
+        else if (k == "--values")
+            a.values = std::stoi(v);
     }
     if (a.hallpass.empty() || a.root.empty()) {
-        std::cerr << "usage: hallpass-killtest --hallpass BIN --root DIR [--cycles N] [--seed S] [--values N]\n";
+        std::cerr
+            << "usage: hallpass-killtest --hallpass BIN --root DIR [--cycles N] [--seed S] [--values N]\n";
         return 2;
     }
     std::string tmpl = (fs::temp_directory_path() / "hp-kill-XXXXXX").string();
@@ -138,7 +147,8 @@ int main(int argc, char** argv) {
     auto writeScript = [&](int cycle) {
         std::ofstream out(script, std::ios::trunc);
         out << winText << "\n";
-        for (int i = 0; i < a.values; ++i) out << "prefs set c" << cycle << "_" << i << " int " << cycle * 100000 + i << "\n";
+        for (int i = 0; i < a.values; ++i)
+            out << "prefs set c" << cycle << "_" << i << " int " << cycle * 100000 + i << "\n";
     };
     writeScript(0);
     auto t0 = std::chrono::steady_clock::now();
@@ -173,7 +183,8 @@ int main(int argc, char** argv) {
             auto eq = kv.find(" = ");
             if (eq != std::string::npos) acknowledged[kv.substr(0, eq)] = std::stoll(kv.substr(eq + 3));
         }
-        if (line.find("is damaged") != std::string::npos || readAll(log).find("is damaged") != std::string::npos) {
+        if (line.find("is damaged") != std::string::npos ||
+            readAll(log).find("is damaged") != std::string::npos) {
             std::cout << "cycle " << cycle << ": the game found the store damaged\n";
             ++failures;
         }
@@ -189,7 +200,8 @@ int main(int argc, char** argv) {
             auto it = values.find(k);
             if (it == values.end() || it->second != v) {
                 std::cout << "cycle " << cycle << ": acknowledged " << k << " = " << v << " is "
-                          << (it == values.end() ? std::string("missing") : std::to_string(it->second)) << "\n";
+                          << (it == values.end() ? std::string("missing") : std::to_string(it->second))
+                          << "\n";
                 ++failures;
             }
         }
@@ -203,9 +215,9 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    std::cout << "kill test: " << a.cycles << " cycles (seed " << a.seed << "), " << kills << " killed mid-run, "
-              << acknowledged.size() << " acknowledged writes, " << wins << " acknowledged wins, " << failures
-              << " failures\n";
+    std::cout << "kill test: " << a.cycles << " cycles (seed " << a.seed << "), " << kills
+              << " killed mid-run, " << acknowledged.size() << " acknowledged writes, " << wins
+              << " acknowledged wins, " << failures << " failures\n";
     std::error_code ec;
     fs::remove_all(dir, ec);
     return failures == 0 && acknowledged.size() > 0 ? 0 : 1;

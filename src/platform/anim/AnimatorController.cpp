@@ -3,8 +3,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <unordered_set>
 
 #include "platform/anim/AnimationSystem.h"
@@ -178,7 +178,8 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
     // json::exception from the accessors; it refuses the file like any other error.
     try {
         if (j.is_discarded() || !j.is_object()) {
-            errors.push_back(j.is_discarded() ? "not a JSON object: " + why : std::string("not a JSON object"));
+            errors.push_back(j.is_discarded() ? "not a JSON object: " + why
+                                              : std::string("not a JSON object"));
         } else if (j.value("kind", std::string("controller")) == "override") {
             if (!j.contains("controller") || !j["controller"].is_string()) {
                 errors.push_back("an override needs \"controller\": the path of its base");

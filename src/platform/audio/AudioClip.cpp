@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "platform/app/Log.h"
-#include "platform/core/JsonText.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
 #include "platform/scene/Resources.h"
 
 namespace hp {

@@ -120,8 +120,8 @@ glm::mat4 Transform::localToWorldMatrix() const {
     glm::mat4 m;
     bool root = true;
     rootToLeaf(this, [&](const Transform& x) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), x.localPosition_) * glm::mat4_cast(x.localRotation_) *
-                          glm::scale(glm::mat4(1.0f), x.localScale_);
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), x.localPosition_) *
+                          glm::mat4_cast(x.localRotation_) * glm::scale(glm::mat4(1.0f), x.localScale_);
         m = root ? local : m * local;
         root = false;
     });
@@ -134,7 +134,8 @@ glm::mat4 Transform::worldToLocalMatrix() const {
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
     Vector3 v = p;
-    for (const Transform* t = this; t; t = t->parent_) v = t->localRotation_ * (t->localScale_ * v) + t->localPosition_;
+    for (const Transform* t = this; t; t = t->parent_)
+        v = t->localRotation_ * (t->localScale_ * v) + t->localPosition_;
     return v;
 }
 

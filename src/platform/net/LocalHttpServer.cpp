@@ -239,7 +239,9 @@ struct LocalHttpServer::Impl {
             // A 200 reply whose 64-byte body comes one byte every MS milliseconds (0..1000; else 100).
             long ms = parseNumber(arg("/__trickle/"), 100);
             if (ms > 1000) ms = 100;
-            std::string h = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 64\r\nConnection: close\r\n\r\n";
+            std::string h =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 64\r\nConnection: "
+                "close\r\n\r\n";
             if (!sendAll(fd, h.data(), h.size()) || head) return;
             for (int i = 0; i < 64; ++i) {
                 std::unique_lock lock(mutex);
@@ -251,7 +253,8 @@ struct LocalHttpServer::Impl {
         }
         if (path == "/__redirect-to") {
             // 302 to the address given as the query (percent-encoded), whatever its scheme.
-            return reply(fd, head, 302, "moved", "text/plain", fmt::format("Location: {}\r\n", percentDecode(query)));
+            return reply(fd, head, 302, "moved", "text/plain",
+                         fmt::format("Location: {}\r\n", percentDecode(query)));
         }
         std::string rel = percentDecode(path.substr(1));
         std::error_code ec;

@@ -80,7 +80,9 @@ GameObject* ResourceCache::loadTemplate(const std::string& path, std::string* er
         return nullptr;
     }
     if (loading_.size() >= kMaxTemplateNesting) {
-        if (error) *error = "templates nested deeper than " + std::to_string(kMaxTemplateNesting) + " at '" + path + "'";
+        if (error)
+            *error =
+                "templates nested deeper than " + std::to_string(kMaxTemplateNesting) + " at '" + path + "'";
         return nullptr;
     }
     loading_.push_back(path);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <sstream>
 #include <unordered_set>
 
 #include "platform/app/Log.h"

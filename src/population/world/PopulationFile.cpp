@@ -194,8 +194,8 @@ bool readVec(pugi::xml_node n, Vector3& out, const char* what) {
     readFloat(first(n, "z"), v.z, what);
     for (float c : {v.x, v.y, v.z}) {
         if (!std::isfinite(c) || std::fabs(c) > kMaxCoordinate) {
-            log::Error("LoadXML: {} ({}, {}, {}) is not a finite position within {} m; refused", what, v.x, v.y,
-                       v.z, kMaxCoordinate);
+            log::Error("LoadXML: {} ({}, {}, {}) is not a finite position within {} m; refused", what, v.x,
+                       v.y, v.z, kMaxCoordinate);
             return false;
         }
     }

@@ -120,7 +120,8 @@ std::string Sandbox::formatStatus(const SandboxStatus& s) {
         "t={:.1f}s citizens={} alive={} zombies={} pairs={} feeding={} meals={} workers={} followers={} "
         "deaths={} rebirths={} shannon={:.4f} evenness={:.4f}",
         s.time, s.citizens, s.alive, s.zombies, s.interactingPairs, s.feeding, s.meals, s.workers,
-        s.followers, s.deaths, s.rebirths, positiveZero(s.diversity.shannon), positiveZero(s.diversity.evenness));
+        s.followers, s.deaths, s.rebirths, positiveZero(s.diversity.shannon),
+        positiveZero(s.diversity.evenness));
 }
 
 std::string Sandbox::csvHeader() {

@@ -60,7 +60,8 @@ TEST(Log, TheLogFileMovesAsideAtItsBoundAndStartsAgain) {
     {
         FileSink sink(file.string(), 1000);
         ASSERT_TRUE(sink.isOpen());
-        for (int i = 0; i < 100; ++i) sink.write(LogLine{LogLevel::Info, "line " + std::to_string(i) + std::string(40, '.')});
+        for (int i = 0; i < 100; ++i)
+            sink.write(LogLine{LogLevel::Info, "line " + std::to_string(i) + std::string(40, '.')});
     }
     // 100 lines of 55 bytes: the file turned over five times; each file stays within the bound and the
     // last lines are in the current file, the ones before them in the moved one.

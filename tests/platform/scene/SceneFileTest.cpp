@@ -239,7 +239,8 @@ TEST_F(SceneFileTest, ALoadErrorNamesFileObjectAndFieldAndLeavesNothingBehind) {
         {"templates instantiating each other",
          R"({"id": "a", "name": "Alpha", "template": "templates/SceneFileLoopA"})",
          {"object 'Alpha' (a)",
-          "template cycle: templates/SceneFileLoopA -> templates/SceneFileLoopB -> templates/SceneFileLoopA"}},
+          "template cycle: templates/SceneFileLoopA -> templates/SceneFileLoopB -> "
+          "templates/SceneFileLoopA"}},
         {"children nested 100,000 deep", nestedChildren(100000), {"not valid JSON", "nested deeper than"}},
         {"arrays nested 100,000 deep",
          R"({"id": "a", "name": "Alpha", "components": [{"type": "SceneFileHolder", "amount": )" +

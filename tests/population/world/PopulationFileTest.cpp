@@ -240,7 +240,8 @@ TEST_F(PopulationFileWorld, BrokenOrHostileFilesAreLoggedAndChangeNothing) {
             "<Position_x003A_><Anchors_x003A_><x>NaN</x></Anchors_x003A_>"
             "<Anchors_x003A_><x>1E+30</x></Anchors_x003A_><Anchors_x003A_><x>-INF</x></Anchors_x003A_>"
             "<Anchors_x003A_><x>3</x><y>0</y><z>4</z></Anchors_x003A_></Position_x003A_>"
-            "<Trabalhador_x003A_><Workers_x003A_><count>1</count><posicao><x>INF</x></posicao></Workers_x003A_>"
+            "<Trabalhador_x003A_><Workers_x003A_><count>1</count><posicao><x>INF</x></posicao></"
+            "Workers_x003A_>"
             "<Workers_x003A_><count>1</count><delivery><z>NaN</z></delivery></Workers_x003A_>"
             "<Workers_x003A_><count>2</count><raioAtracao>INF</raioAtracao><freedom>NaN</freedom>"
             "</Workers_x003A_></Trabalhador_x003A_>")));
