@@ -143,20 +143,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // A first, unkilled run measures how long a whole run takes; the kills fall inside that span.
+    // Every third run wins the activity before its values (the win is most of a run's time); the
+    // others only store values. A first, unkilled run of each kind measures how long it takes; the
+    // kills fall inside that span.
+    auto withWin = [](int cycle) { return cycle % 3 == 0; };
     auto writeScript = [&](int cycle) {
         std::ofstream out(script, std::ios::trunc);
-        out << winText << "\n";
+        if (withWin(cycle)) out << winText << "\n";
         for (int i = 0; i < a.values; ++i)
             out << "prefs set c" << cycle << "_" << i << " int " << cycle * 100000 + i << "\n";
     };
-    writeScript(0);
-    auto t0 = std::chrono::steady_clock::now();
-    runGame(a, data, script, -1);
-    int spanMs = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+    auto measure = [&](int cycle) {
+        writeScript(cycle);
+        auto t0 = std::chrono::steady_clock::now();
+        runGame(a, data, script, -1);
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                .count());
+    };
+    const int shortSpan = measure(-1);  // values only (keys c-1_*)
+    const int longSpan = measure(0);    // the win and values; cycle 0's log is checked below
     std::mt19937 rng(a.seed);
-    std::uniform_int_distribution<int> when(0, std::max(spanMs, 50));
+    std::uniform_int_distribution<int> whenShort(0, std::max(shortSpan, 50));
+    std::uniform_int_distribution<int> whenLong(0, std::max(longSpan, 50));
 
     std::map<std::string, long long> acknowledged;  // every write a run's log confirmed
     int wins = 0, kills = 0, failures = 0;
@@ -166,7 +175,7 @@ int main(int argc, char** argv) {
             fs::remove(log, ec);
             fs::remove(fs::path(log.string() + ".1"), ec);
             writeScript(cycle);
-            kills += runGame(a, data, script, when(rng));
+            kills += runGame(a, data, script, withWin(cycle) ? whenLong(rng) : whenShort(rng));
         }
         // What this run acknowledged: its "stored" lines, and the win once a later line shows that the
         // win sequence went past its unlock step.
