@@ -47,7 +47,8 @@ std::string readAll(const fs::path& p) {
 
 // Runs hallpass on the script; kills it after `killAfterMs` (negative: lets it finish). Returns true
 // when it was killed.
-bool runGame(const Args& a, const fs::path& data, const fs::path& script, int killAfterMs) {
+bool runGame(const Args& a, const fs::path& data, const fs::path& script, int killAfterMs,
+             int* tookMs = nullptr) {
     pid_t pid = ::fork();
     if (pid == 0) {
         int devnull = ::open("/dev/null", O_WRONLY);
@@ -76,6 +77,10 @@ bool runGame(const Args& a, const fs::path& data, const fs::path& script, int ki
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (tookMs)
+        *tookMs = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
     return killed;
 }
 
@@ -161,11 +166,11 @@ int main(int argc, char** argv) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
                 .count());
     };
-    const int shortSpan = measure(-1);  // values only (keys c-1_*)
-    const int longSpan = measure(0);    // the win and values; cycle 0's log is checked below
+    // A run that ends before its kill shortens the span of its kind, so the kills keep landing inside
+    // runs when the first, cold runs were slower than the later ones.
+    int shortSpan = std::max(measure(-1), 50);  // values only (keys c-1_*)
+    int longSpan = std::max(measure(0), 50);    // the win and values; cycle 0's log is checked below
     std::mt19937 rng(a.seed);
-    std::uniform_int_distribution<int> whenShort(0, std::max(shortSpan, 50));
-    std::uniform_int_distribution<int> whenLong(0, std::max(longSpan, 50));
 
     std::map<std::string, long long> acknowledged;  // every write a run's log confirmed
     int wins = 0, kills = 0, failures = 0;
@@ -175,7 +180,11 @@ int main(int argc, char** argv) {
             fs::remove(log, ec);
             fs::remove(fs::path(log.string() + ".1"), ec);
             writeScript(cycle);
-            kills += runGame(a, data, script, withWin(cycle) ? whenLong(rng) : whenShort(rng));
+            int& span = withWin(cycle) ? longSpan : shortSpan;
+            int took = 0;
+            bool killed = runGame(a, data, script, std::uniform_int_distribution<int>(0, span)(rng), &took);
+            kills += killed;
+            if (!killed) span = std::max(std::min(span, took), 50);
         }
         // What this run acknowledged: its "stored" lines, and the win once a later line shows that the
         // win sequence went past its unlock step.
