@@ -6,7 +6,9 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Object.h"
 
 namespace hp::fuzz {
 
@@ -24,15 +26,20 @@ std::string scratchFolder() {
 }  // namespace
 
 Engine& engine() {
+    // The object registry is created on first use; using it before the engine exists makes it outlive
+    // the engine at exit (statics go in reverse order), when the engine destroys its cached templates.
+    (void)Object::liveCount();
     static std::unique_ptr<Engine> e = [] {
         EngineOptions options;
-        options.root = scratchFolder();
+        options.root = HP_FUZZ_ROOT;
         options.headless = true;
         options.seed = 1;
         options.consoleLog = false;
         options.fileLog = false;
         return std::make_unique<Engine>(std::move(options));
     }();
+    // The engine keeps every log line for the tests; millions of inputs would fill the memory.
+    e->capturedLog().clear();
     return *e;
 }
 

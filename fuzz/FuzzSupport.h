@@ -12,8 +12,9 @@ class Engine;
 
 namespace hp::fuzz {
 
-/// A headless engine rooted at an empty temporary folder, created on first use and kept for the whole
-/// run (building one per input would dominate the time).
+/// A headless engine rooted at fuzz/root (a content folder with templates, some of them nesting or
+/// looping), created on first use and kept for the whole run (building one per input would dominate
+/// the time). Its data folder is a fresh temporary one.
 Engine& engine();
 
 /// Writes the input to a scratch file with the given extension and returns its path; the same file is

@@ -289,8 +289,10 @@ int main(int argc, char** argv) {
     }
     SandboxStatus s = sandbox.status();
     if (csvFile && s.time != lastRow) csvFile << Sandbox::csvRow(s) << "\n";
-    if (engine.app().quitRequested()) std::cout << "the world asked to quit (see the log)" << std::endl;
+    // The world asks to quit only when it cannot run (no navigation mesh, say): a failed run.
+    const bool failed = engine.app().quitRequested();
+    if (failed) std::cout << "the world asked to quit (see the log)" << std::endl;
     std::cout << "summary: " << Sandbox::formatStatus(s) << " frames=" << engine.time().frameCount
               << std::endl;
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "monetisation/Guard.h"
 #include "platform/app/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -115,7 +116,7 @@ void CharacterSelection::Buy() {
     if (lockImg) lockImg->setEnabled(false);
     int price = priceOf(chIndex);
     if (price == INT32_MAX) return;  // no price: nothing to buy
-    int balance = PlayerPrefsManager::CashPref() - price;
+    int balance = hp::Mathf::SaturatingSub(PlayerPrefsManager::CashPref(), price);
     PlayerPrefsManager::setCashPref(balance);
     PlayerPrefsManager::setCharacterPref(chIndex);
     PlayerPrefs::SetInt("car" + std::to_string(chIndex), 1);
@@ -128,7 +129,7 @@ void CharacterSelection::MoreCash() {
 
 hp::Sequence CharacterSelection::giveReward(int amount) {
     co_await hp::WaitSeconds(1.0f);
-    PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + amount);
+    PlayerPrefsManager::setCashPref(hp::Mathf::SaturatingAdd(PlayerPrefsManager::CashPref(), amount));
     if (Cash) Cash->text = std::to_string(PlayerPrefsManager::CashPref());
     show(buyBtn, PlayerPrefsManager::CashPref() >= priceOf(chIndex) && !(chIndex == 0 || owned(chIndex)));
 }
@@ -159,7 +160,7 @@ void More::MoreCash() {
 
 hp::Sequence More::giveReward() {
     co_await hp::WaitSeconds(0.5f);
-    PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + 20);
+    PlayerPrefsManager::setCashPref(hp::Mathf::SaturatingAdd(PlayerPrefsManager::CashPref(), 20));
     if (tx) tx->text = std::to_string(PlayerPrefsManager::CashPref());
 }
 

@@ -9,6 +9,7 @@
 #include "platform/app/Log.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -204,7 +205,7 @@ void LevelSelection::MoreCash() {
 
 hp::Sequence LevelSelection::giveReward() {
     co_await hp::WaitSeconds(0.5f);
-    PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + 20);
+    PlayerPrefsManager::setCashPref(hp::Mathf::SaturatingAdd(PlayerPrefsManager::CashPref(), 20));
     if (Cash) Cash->text = std::to_string(PlayerPrefsManager::CashPref());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/app/Log.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
@@ -131,7 +132,7 @@ void MenuManager::setSensitivity() {
 }
 
 void MenuManager::MoreCash() {
-    PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + 100);
+    PlayerPrefsManager::setCashPref(hp::Mathf::SaturatingAdd(PlayerPrefsManager::CashPref(), 100));
     if (CashText) CashText->text = std::to_string(PlayerPrefsManager::CashPref());
 }
 

@@ -76,10 +76,28 @@ void GoogleAnalytics::LogEvent(const std::string& titleCat, const std::string& t
     send(eventHit(titleCat, titleAction));
 }
 
+namespace {
+// The hit as a log line shows it: the tracking id and the device id are left out, since the log file
+// stays on the device and is shared when players report problems.
+std::string loggableHit(const std::string& query) {
+    std::string out;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(start, end - start);
+        if (pair.rfind("tid=", 0) == 0 || pair.rfind("cid=", 0) == 0) pair = pair.substr(0, 4) + "-";
+        out += (out.empty() ? "" : "&") + pair;
+        start = end + 1;
+    }
+    return out;
+}
+}  // namespace
+
 void GoogleAnalytics::send(const std::string& query) {
     std::string endpoint = hp::Settings::Get("analytics.collect_url", "");
     if (endpoint.empty()) {
-        hp::log::Info("analytics hit: {}", query);
+        hp::log::Info("analytics hit: {}", loggableHit(query));
         return;
     }
     inFlight_.push_back(hp::Http::Get(endpoint + "?" + query));

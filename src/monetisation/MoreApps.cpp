@@ -11,6 +11,7 @@
 #include "platform/app/Device.h"
 #include "platform/app/Log.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/image/Texture2D.h"
@@ -31,6 +32,25 @@ namespace {
 constexpr double kTimeoutSeconds = 10.0;
 constexpr size_t kDescriptorBytes = 256u * 1024u;
 constexpr size_t kIconBytes = 1u << 20;
+// An icon is shown a few dozen pixels square: anything above 512 x 512 is refused before decoding.
+constexpr size_t kIconPixels = 512u * 512u;
+
+// Removes every cached icon file (MoreAppIcon_<n>.png, whatever n): a new descriptor may list fewer
+// apps than the one it replaces, and the icons past its end would otherwise stay for good.
+void removeCachedIcons() {
+    std::error_code ec;
+    fs::path folder = hp::Application::persistentDataPath();
+    if (folder.empty()) return;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("MoreAppIcon_", 0) != 0 || name.size() <= 16 || name.substr(name.size() - 4) != ".png")
+            continue;
+        std::string digits = name.substr(12, name.size() - 16);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
+}
 
 // An icon address without a scheme is taken relative to the descriptor's address, as a browser would:
 // "/icons/a.png" from the descriptor's origin, "a.png" from its folder.
@@ -126,10 +146,7 @@ hp::Sequence MoreAppsHandler::updateMoreAppsPage() {
         co_await updateUI(false);
         isAlreadyUpdated = true;
     } else if (desc->Version >= 1) {
-        for (int i = 0; i < desc->AppsCount; ++i) {
-            std::error_code ec;
-            fs::remove(Utilswl::GetImagePath(i), ec);
-        }
+        removeCachedIcons();
         if (!Utilswl::WriteAtomically(Utilswl::GetSettingsFilePath(), json)) co_return;
         _currentDesc = std::move(desc);
         co_await updateUI(true);
@@ -139,7 +156,7 @@ hp::Sequence MoreAppsHandler::updateMoreAppsPage() {
 }
 
 std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseResponse(const std::string& json) {
-    nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json j = hp::parseJsonText(json);
     // A descriptor is one object; its app list, when present, an array of objects with text fields.
     auto text = [](const nlohmann::json& o, const char* key) -> std::optional<std::string> {
         auto it = o.find(key);
@@ -155,8 +172,9 @@ std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseRespons
             long long n = v->get<long long>();
             d.Version = n > INT32_MAX ? INT32_MAX : (n < INT32_MIN ? INT32_MIN : static_cast<int>(n));
         }
+        // A descriptor without an app list is not one (an error page that happens to be JSON).
         auto list = j.find(std::string(KEY_APPLIST) + KEY_ANDROID);
-        if (list != j.end() && !list->is_array()) ok = false;
+        if (list == j.end() || !list->is_array()) ok = false;
         if (ok && list != j.end()) {
             for (const auto& e : *list) {
                 if (!e.is_object()) {
@@ -272,7 +290,7 @@ hp::Sequence MoreAppsHandler::downloadImage(int i) {
     hp::Texture2D probe;
     probe.name = "MoreAppIcon_" + std::to_string(i);
     auto bytes = reinterpret_cast<const uint8_t*>(r.body.data());
-    if (!probe.LoadImage(std::span<const uint8_t>(bytes, r.body.size()))) co_return;
+    if (!probe.LoadImage(std::span<const uint8_t>(bytes, r.body.size()), kIconPixels)) co_return;
     out->result = Utilswl::WriteAtomically(Utilswl::GetImagePath(i), r.body);
 }
 
@@ -367,11 +385,11 @@ std::string Utilswl::GetImagePath(int i) {
 }
 
 std::shared_ptr<hp::Texture2D> Utilswl::LoadPNG(const std::string& path) {
-    return hp::Texture2D::FromFile(path);
+    return hp::Texture2D::FromFile(path, kIconPixels);
 }
 
 hp::Sprite Utilswl::GetSprite(int i) {
-    return hp::SpriteFromFile(GetImagePath(i));
+    return hp::SpriteFromFile(GetImagePath(i), kIconPixels);
 }
 
 bool Utilswl::WriteAtomically(const std::string& path, const std::string& bytes) {

@@ -1,6 +1,7 @@
 #include "session/Activity.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 #include "session/PlayerPrefsManager.h"
 
@@ -21,7 +22,7 @@ void Activity::ActivityComplete(float delay) {
 }
 
 void Activity::ActivityComplete() {
-    PlayerPrefsManager::setCashPref(PlayerPrefsManager::CashPref() + 1000);
+    PlayerPrefsManager::setCashPref(hp::Mathf::SaturatingAdd(PlayerPrefsManager::CashPref(), 1000));
     OnComplete.Invoke();
 }
 

@@ -1,5 +1,6 @@
 #include "session/SaveManager.h"
 
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 #include "platform/prefs/PlayerPrefs.h"
 
@@ -15,7 +16,7 @@ int SaveManager::Cash() const {
     return hp::PlayerPrefs::GetInt("Cash", 0);
 }
 void SaveManager::setCash(int v) {
-    hp::PlayerPrefs::SetInt("Cash", hp::PlayerPrefs::GetInt("Cash", 0) + v);
+    hp::PlayerPrefs::SetInt("Cash", hp::Mathf::SaturatingAdd(hp::PlayerPrefs::GetInt("Cash", 0), v));
 }
 void SaveManager::Init() {}
 

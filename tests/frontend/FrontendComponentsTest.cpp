@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "frontend/CharacterScreens.h"
 #include "frontend/SelectionScreens.h"
 #include "frontend/StartupScreens.h"
@@ -16,7 +19,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "session/Activity.h"
 #include "session/Controls.h"
+#include "session/SaveManager.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -61,6 +66,31 @@ TEST_F(FrontendComponents, OlderLevelScreenOpensButtonsUpToTheStoredLevelAndGran
     advance(0.1);
     EXPECT_EQ(PlayerPrefs::GetInt("Cash", 0), 540) << "500 by default, +20 per press";
     EXPECT_EQ(label.text, "540");
+}
+
+TEST_F(FrontendComponents, CashGrantsStopAtTheLargestBalanceInsteadOfTurningNegative) {
+    // Each way the game adds to the balance, from 10 below the largest int (signed overflow before).
+    struct Case {
+        const char* name;
+        std::function<void(GameObject&)> grant;
+    } cases[] = {
+        {"main menu's free cash", [](GameObject& g) { g.AddComponent<MenuManager>().MoreCash(); }},
+        {"level screen's reward", [](GameObject& g) { g.AddComponent<LevelSelection>().MoreCash(); }},
+        {"character screen's reward", [](GameObject& g) { g.AddComponent<CharacterSelection>().MoreCash(); }},
+        {"cash screen's reward", [](GameObject& g) { g.AddComponent<More>().MoreCash(); }},
+        {"activity reward", [](GameObject& g) { g.AddComponent<Activity>().ActivityComplete(); }},
+        {"additive accessor", [](GameObject& g) { g.AddComponent<SaveManager>().setCash(INT32_MAX); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::SetInt("Cash", INT32_MAX - 10);
+        GameObject& g = GameObject::Create("Granting");
+        c.grant(g);
+        advance(1.5);  // the rewards come after a short wait
+        EXPECT_EQ(PlayerPrefs::GetInt("Cash", 0), INT32_MAX);
+        hp::Destroy(g);
+        frames(1);
+    }
 }
 
 TEST_F(FrontendComponents, NoConnectionPanelFollowsReachabilityAndLoadHidesAfterFourSeconds) {

@@ -35,6 +35,11 @@ TEST_F(AnalyticsHits, ScreenHitCarriesEveryParameterInOrderWithTheNameEscaped) {
     ga.LogScreen("MainMenu");
     EXPECT_TRUE(engine.capturedLog().contains("analytics hit: v=1&ul=en-us&t=appview"))
         << "no endpoint: logged";
+    // ... without the device id or the tracking id.
+    EXPECT_TRUE(engine.capturedLog().contains("&tid=-&aid=1&cid=-&_u=.sB&"));
+    ASSERT_FALSE(cid.empty());
+    EXPECT_FALSE(engine.capturedLog().contains(cid)) << cid;
+    EXPECT_FALSE(engine.capturedLog().contains("tid=UA-123456789-1"));
 }
 
 TEST_F(AnalyticsHits, AmazonBuildsSendTheAmazonPropertyAndVersion) {

@@ -35,13 +35,14 @@ TEST_F(MoreAppsDescriptor, MissingPartsReadAsEmpty) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->Version, 0);
     EXPECT_EQ(d->AppsCount, 0);
-    auto e = MoreAppsHandler::parseResponse(R"({"Version": "7"})");
+    auto e = MoreAppsHandler::parseResponse(R"({"Version": "7", "AppsList-Android": []})");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Version, 0) << "a version that is not a number counts as 0";
     EXPECT_EQ(e->AppsCount, 0);
 }
 
 TEST_F(MoreAppsDescriptor, BrokenOrHostileTextGivesNoDescriptor) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const char* cases[] = {
         "",
         "not json",
@@ -51,6 +52,12 @@ TEST_F(MoreAppsDescriptor, BrokenOrHostileTextGivesNoDescriptor) {
         R"({"AppsList-Android": ["com.x"]})",
         R"({"AppsList-Android": [{"AppTitle": 7, "Id": "com.x"}]})",
         R"({"AppsList-Android": [{"AppTitle": "x", "Id": ["com.x"]}]})",
+        // JSON objects with no app list (an error page, an empty object) are no descriptor either.
+        R"({"Version": 7})",
+        R"({"error": "quota exceeded"})",
+        "{}",
+        // Nested far deeper than any descriptor.
+        deep.c_str(),
     };
     for (const char* text : cases) {
         engine().capturedLog().lines.clear();

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/timeline/TimelineAsset.h"
 
@@ -42,12 +44,12 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
-        nlohmann::json j;
-        try {
-            std::ifstream in(f);
-            j = nlohmann::json::parse(in);
-        } catch (const std::exception& e) {
-            std::cout << f.string() << ": not valid JSON: " << e.what() << "\n";
+        std::ostringstream text;
+        text << std::ifstream(f, std::ios::binary).rdbuf();
+        std::string why;
+        nlohmann::json j = hp::parseJsonText(text.str(), &why);
+        if (j.is_discarded()) {
+            std::cout << f.string() << ": not valid JSON: " << why << "\n";
             ++problems;
             continue;
         }
@@ -87,6 +89,9 @@ int main(int argc, char** argv) {
         }
         bool isScene = j.is_object() && j.contains("objects");
         bool isTemplate = kind == "template";
+        // Everything under scenes/ is loaded as a scene by name, so it must read as one.
+        bool inScenes = f.parent_path() == content / "scenes";
+        if (inScenes && !isTemplate) isScene = true;
         if (!isScene && !isTemplate) continue;  // other asset kinds are checked by their own loaders
         ++checked;
         hp::LoadResult r = hp::validateFile(engine, f.string());

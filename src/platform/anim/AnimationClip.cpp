@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/app/Log.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Reflect.h"
 #include "platform/scene/Resources.h"
 
@@ -38,7 +40,9 @@ bool readVector(const json& j, const char* key, Vector3& out, std::string& error
 
 std::shared_ptr<const void> loadClipFile(const std::string& file, const std::string& path) {
     std::ifstream in(file);
-    json j = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    json j = parseJsonText(text.str());
     std::string error;
     if (j.is_discarded()) {
         error = "not valid JSON";

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <unordered_set>
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/StateMachineBehaviour.h"
 #include "platform/app/Log.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Reflect.h"
 #include "platform/scene/Resources.h"
 
@@ -165,7 +167,10 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
     const std::string& file, const std::string& path) {
     static int depth = 0;  // overrides load their base: refuse cycles
     std::ifstream in(file);
-    json j = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    json j = parseJsonText(text.str(), &why);
     std::vector<std::string> errors;
     std::shared_ptr<const RuntimeAnimatorController> result;
     std::string name = std::filesystem::path(path).filename().string();
@@ -173,7 +178,8 @@ std::shared_ptr<const RuntimeAnimatorController> RuntimeAnimatorController::load
     // json::exception from the accessors; it refuses the file like any other error.
     try {
         if (j.is_discarded() || !j.is_object()) {
-            errors.push_back("not a JSON object");
+            errors.push_back(j.is_discarded() ? "not a JSON object: " + why
+                                              : std::string("not a JSON object"));
         } else if (j.value("kind", std::string("controller")) == "override") {
             if (!j.contains("controller") || !j["controller"].is_string()) {
                 errors.push_back("an override needs \"controller\": the path of its base");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace hp {
 
@@ -15,6 +16,7 @@ std::vector<DebugLine>& debugLines() {
     return l;
 }
 float g_debugNow = 0.0f;
+bool g_debugRecording = false;
 
 const char* prefix(LogLevel level) {
     switch (level) {
@@ -33,9 +35,14 @@ void ConsoleSink::write(const LogLine& line) {
     std::fprintf(stderr, "%s%s\n", prefix(line.level), line.text.c_str());
 }
 
-FileSink::FileSink(const std::string& path) {
+FileSink::FileSink(const std::string& path, long maxBytes) : path_(path), maxBytes_(maxBytes) {
     file_ = std::fopen(path.c_str(), "a");
-    if (!file_) std::fprintf(stderr, "[error] cannot open log file %s\n", path.c_str());
+    if (!file_) {
+        std::fprintf(stderr, "[error] cannot open log file %s\n", path.c_str());
+        return;
+    }
+    std::fseek(file_, 0, SEEK_END);
+    size_ = std::ftell(file_);
 }
 
 FileSink::~FileSink() {
@@ -44,8 +51,18 @@ FileSink::~FileSink() {
 
 void FileSink::write(const LogLine& line) {
     if (!file_) return;
+    const long len = static_cast<long>(std::strlen(prefix(line.level)) + line.text.size() + 1);
+    if (size_ > 0 && size_ + len > maxBytes_) {
+        std::fclose(file_);
+        std::string old = path_ + ".1";
+        std::rename(path_.c_str(), old.c_str());
+        file_ = std::fopen(path_.c_str(), "w");
+        size_ = 0;
+        if (!file_) return;
+    }
     std::fprintf(file_, "%s%s\n", prefix(line.level), line.text.c_str());
     std::fflush(file_);
+    size_ += len;
 }
 
 bool CaptureSink::contains(std::string_view text) const {
@@ -69,8 +86,34 @@ void clearSinks() {
     sinks().clear();
 }
 
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7f) {
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
 void write(LogLevel level, std::string_view text) {
-    LogLine line{level, std::string(text)};
+    bool clean = std::all_of(text.begin(), text.end(), [](char ch) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c != 0x7f;
+    });
+    LogLine line{level, clean ? std::string(text) : escaped(text)};
     // Copy the list: a sink may remove itself (or others) while writing.
     auto current = sinks();
     for (auto& sink : current) {
@@ -82,7 +125,17 @@ void write(LogLevel level, std::string_view text) {
 
 namespace debug {
 
+void setRecording(bool on) {
+    g_debugRecording = on;
+    if (!on) debugLines().clear();
+}
+
+bool recording() {
+    return g_debugRecording;
+}
+
 void DrawLine(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color, float duration) {
+    if (!g_debugRecording) return;
     debugLines().push_back(DebugLine{from, to, color, g_debugNow + duration});
 }
 

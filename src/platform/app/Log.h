@@ -39,15 +39,22 @@ public:
 };
 
 /// Appends lines to a file; opening failure is reported once on stderr and the sink stays silent.
+/// The file is bounded: a line that would take it past `maxBytes` first moves it to `path` + ".1"
+/// (replacing the previous one) and starts a new file, so the log never holds more than about twice
+/// the bound.
 class FileSink final : public LogSink {
 public:
+    static constexpr long kDefaultMaxBytes = 1L << 20;
     /// path: file to append to (created when missing).
-    explicit FileSink(const std::string& path);
+    explicit FileSink(const std::string& path, long maxBytes = kDefaultMaxBytes);
     ~FileSink() override;
     void write(const LogLine& line) override;
     bool isOpen() const { return file_ != nullptr; }
 
 private:
+    std::string path_;
+    long maxBytes_;
+    long size_ = 0;
     std::FILE* file_ = nullptr;
 };
 
@@ -69,7 +76,11 @@ void removeSink(const LogSink& sink);
 /// Removes every sink (the log then discards lines).
 void clearSinks();
 
+/// Writes a line to every sink. Control characters in it (a newline in a downloaded name, say) are
+/// written as escapes ("\n", "\x1b"), so no value can start a line of its own or steer a terminal.
 void write(LogLevel level, std::string_view text);
+/// `text` with its control characters escaped as write() does.
+std::string escaped(std::string_view text);
 inline void Info(std::string_view text) {
     write(LogLevel::Info, text);
 }
@@ -104,6 +115,10 @@ struct DebugLine {
 };
 
 namespace debug {
+/// Whether lines are recorded at all. Off by default: only a view that draws them turns it on, so
+/// the calls cost nothing in headless runs (placement code may draw thousands per frame).
+void setRecording(bool on);
+bool recording();
 /// Records a line from `from` to `to` (metres, world space) shown for `duration` scaled seconds
 /// (0 = one frame).
 void DrawLine(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color = glm::vec4(1.0f),

@@ -9,6 +9,7 @@
 
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
 #include "platform/scene/Resources.h"
 
 namespace hp {
@@ -64,7 +65,7 @@ std::shared_ptr<const void> loadClipFile(const std::string& file, const std::str
     std::string bytes = ss.str();
     std::string name = lastElement(path);
     if (file.size() >= 10 && file.compare(file.size() - 10, 10, ".clip.json") == 0) {
-        auto j = nlohmann::json::parse(bytes, nullptr, false);
+        auto j = parseJsonText(bytes);
         if (j.is_discarded() || !j.is_object() || !j.contains("frequency") || !j["frequency"].is_number() ||
             !j.contains("seconds") || !j["seconds"].is_number()) {
             log::Error("audio clip '{}': expected {{\"frequency\": Hz, \"seconds\": s}}", path);

@@ -53,8 +53,15 @@ Component& GameObject::addComponent(std::unique_ptr<Component> c) {
 }
 
 void GameObject::collectHierarchy(std::vector<GameObject*>& out) const {
-    out.push_back(const_cast<GameObject*>(this));
-    for (Transform* child : transform_->children_) child->gameObject().collectHierarchy(out);
+    // Depth first, parents before children, without recursion (hierarchies from files can be deep).
+    std::vector<const GameObject*> stack{this};
+    while (!stack.empty()) {
+        const GameObject* g = stack.back();
+        stack.pop_back();
+        out.push_back(const_cast<GameObject*>(g));
+        auto& kids = g->transform_->children_;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->gameObject());
+    }
 }
 
 namespace {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // Maths types and helpers used by the engine and game code.
 //
 // Conventions: y is up, z is forward, x is right (a left-handed frame as seen on screen); angles in the
@@ -51,6 +53,20 @@ inline constexpr float Epsilon = 1.17549435e-38f;
 inline float Clamp(float v, float lo, float hi) {
     return std::max(lo, std::min(hi, v));
 }
+/// a + b, held at the int's limits instead of overflowing (balances and counters that outside
+/// input or long play can push that far).
+inline int SaturatingAdd(int a, int b) {
+    int out;
+    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? INT32_MAX : INT32_MIN;
+    return out;
+}
+/// a - b, held at the int's limits.
+inline int SaturatingSub(int a, int b) {
+    int out;
+    if (__builtin_sub_overflow(a, b, &out)) return b < 0 ? INT32_MAX : INT32_MIN;
+    return out;
+}
+
 inline int Clamp(int v, int lo, int hi) {
     return std::max(lo, std::min(hi, v));
 }

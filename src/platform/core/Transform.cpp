@@ -11,6 +11,32 @@
 
 namespace hp {
 
+namespace {
+// Calls fn on each transform from the root of t's hierarchy down to t. Hierarchies can be deep (they
+// come from files), so the chain is walked with a loop, in the same order a nested computation would
+// take, which keeps every result bit for bit what the recursive form gave.
+template <class Fn>
+void rootToLeaf(const Transform* t, Fn&& fn) {
+    constexpr size_t kSmall = 32;
+    const Transform* near[kSmall];
+    std::vector<const Transform*> far;
+    size_t n = 0;
+    for (const Transform* p = t; p; p = p->parent()) {
+        if (n < kSmall) {
+            near[n++] = p;
+        } else {
+            if (far.empty()) far.assign(near, near + kSmall);
+            far.push_back(p);
+        }
+    }
+    if (far.empty()) {
+        for (size_t i = n; i-- > 0;) fn(*near[i]);
+    } else {
+        for (size_t i = far.size(); i-- > 0;) fn(*far[i]);
+    }
+}
+}  // namespace
+
 Transform::~Transform() {
     // The engine detaches hierarchies before deleting them; this only guards against stale links.
     if (parent_) {
@@ -61,7 +87,14 @@ void Transform::setPosition(const Vector3& p) {
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (!parent_) return localRotation_;
+    Quaternion r;
+    bool root = true;
+    rootToLeaf(this, [&](const Transform& x) {
+        r = root ? x.localRotation_ : glm::normalize(r * x.localRotation_);
+        root = false;
+    });
+    return r;
 }
 
 void Transform::setRotation(const Quaternion& q) {
@@ -83,7 +116,14 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    if (!parent_) return localScale_;
+    Vector3 s;
+    bool root = true;
+    rootToLeaf(this, [&](const Transform& x) {
+        s = root ? x.localScale_ : s * x.localScale_;
+        root = false;
+    });
+    return s;
 }
 
 Vector3 Transform::forward() const {
@@ -100,9 +140,15 @@ void Transform::setForward(const Vector3& dir) {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    glm::mat4 m;
+    bool root = true;
+    rootToLeaf(this, [&](const Transform& x) {
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), x.localPosition_) *
+                          glm::mat4_cast(x.localRotation_) * glm::scale(glm::mat4(1.0f), x.localScale_);
+        m = root ? local : m * local;
+        root = false;
+    });
+    return m;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const {
@@ -110,16 +156,21 @@ glm::mat4 Transform::worldToLocalMatrix() const {
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-    Vector3 local = localRotation_ * (localScale_ * p) + localPosition_;
-    return parent_ ? parent_->TransformPoint(local) : local;
+    Vector3 v = p;
+    for (const Transform* t = this; t; t = t->parent_)
+        v = t->localRotation_ * (t->localScale_ * v) + t->localPosition_;
+    return v;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-    Vector3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Vector3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
-    auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-    return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
-            safeDiv(unrotated.z, localScale_.z)};
+    Vector3 v = p;
+    rootToLeaf(this, [&](const Transform& x) {
+        Vector3 unrotated = glm::inverse(x.localRotation_) * (v - x.localPosition_);
+        auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+        v = {safeDiv(unrotated.x, x.localScale_.x), safeDiv(unrotated.y, x.localScale_.y),
+             safeDiv(unrotated.z, x.localScale_.z)};
+    });
+    return v;
 }
 
 Vector3 Transform::TransformDirection(const Vector3& d) const {
@@ -130,8 +181,9 @@ Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
 }
 
 Vector3 Transform::TransformVector(const Vector3& v) const {
-    Vector3 local = localRotation_ * (localScale_ * v);
-    return parent_ ? parent_->TransformVector(local) : local;
+    Vector3 out = v;
+    for (const Transform* t = this; t; t = t->parent_) out = t->localRotation_ * (t->localScale_ * out);
+    return out;
 }
 
 void Transform::Translate(const Vector3& delta, Space relativeTo) {

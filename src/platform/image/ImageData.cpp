@@ -49,6 +49,9 @@ bool isJpeg(std::span<const uint8_t> b) {
 // problem, or "" when the bytes may be decoded.
 std::string jpegProblem(std::span<const uint8_t> b) {
     bool frame = false;
+    // Huffman tables defined so far, DC and AC, by id: stb decodes a scan with whatever sits in a
+    // table that was never defined (and reads out of bounds doing so).
+    bool dcTable[4] = {}, acTable[4] = {};
     size_t i = 2;  // after SOI
     while (true) {
         if (i >= b.size()) return "truncated JPEG (no end marker)";
@@ -71,6 +74,7 @@ std::string jpegProblem(std::span<const uint8_t> b) {
             for (size_t p = 0; p < seg.size();) {
                 if (p + 17 > seg.size() || (seg[p] >> 4) > 1 || (seg[p] & 15) > 3)
                     return "damaged JPEG: bad Huffman table";
+                ((seg[p] >> 4) == 0 ? dcTable : acTable)[seg[p] & 15] = true;
                 size_t codes = 0;
                 for (size_t k = 1; k <= 16; ++k) codes += seg[p + k];
                 p += 17 + codes;
@@ -78,6 +82,14 @@ std::string jpegProblem(std::span<const uint8_t> b) {
             }
         } else if (m == 0xDA) {
             if (!frame) return "damaged JPEG: scan before its frame";
+            const size_t components = seg.empty() ? 0 : seg[0];
+            if (components < 1 || components > 4 || seg.size() < 1 + 2 * components + 3)
+                return "damaged JPEG: bad scan header";
+            for (size_t k = 0; k < components; ++k) {
+                const uint8_t tables = seg[2 + 2 * k];
+                if ((tables >> 4) > 3 || (tables & 15) > 3 || !dcTable[tables >> 4] || !acTable[tables & 15])
+                    return "damaged JPEG: a scan uses a Huffman table that was never defined";
+            }
             // Entropy-coded data runs to the next marker other than a stuffed 0xFF00 or a restart marker.
             while (i + 1 < b.size() &&
                    !(b[i] == 0xFF && b[i + 1] != 0x00 && !(b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7)))
@@ -95,7 +107,7 @@ void appendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
-std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string* error) {
+std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> bytes, std::string* error, size_t maxPixels) {
     if (bytes.empty()) return noImage(error, "no image data");
     if (!isPng(bytes) && !isJpeg(bytes)) return noImage(error, "not a PNG or JPEG image");
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return noImage(error, "image data too large");
@@ -109,6 +121,19 @@ std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string
     if (w <= 0 || h <= 0 || w > kMaxImageDimension || h > kMaxImageDimension)
         return noImage(error, "image of " + std::to_string(w) + " x " + std::to_string(h) +
                                   " pixels is above the limit of " + std::to_string(kMaxImageDimension));
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) > maxPixels)
+        return noImage(error, "image of " + std::to_string(w) + " x " + std::to_string(h) +
+                                  " pixels is above the budget of " + std::to_string(maxPixels) +
+                                  " pixels for this use");
+    return ImageSize{w, h};
+}
+
+std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string* error, size_t maxPixels) {
+    auto size = ReadImageSize(bytes, error, maxPixels);
+    if (!size) return std::nullopt;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
     if (!pixels) return noImage(error, std::string("damaged image: ") + stbi_failure_reason());
     ImageData img;
@@ -119,14 +144,31 @@ std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string
     return img;
 }
 
-std::optional<ImageData> LoadImageFile(const std::string& path, std::string* error) {
+namespace {
+bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return noImage(error, path + " cannot be read");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+}  // namespace
+
+std::optional<ImageData> LoadImageFile(const std::string& path, std::string* error, size_t maxPixels) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(path, bytes)) return noImage(error, path + " cannot be read");
     std::string why;
-    auto img = DecodeImage(bytes, &why);
+    auto img = DecodeImage(bytes, &why, maxPixels);
     if (!img) fail(error, path + ": " + why);
     return img;
+}
+
+std::optional<ImageSize> ReadImageFileSize(const std::string& path, std::string* error, size_t maxPixels) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(path, bytes)) return noImage(error, path + " cannot be read");
+    std::string why;
+    auto size = ReadImageSize(bytes, &why, maxPixels);
+    if (!size) fail(error, path + ": " + why);
+    return size;
 }
 
 std::vector<uint8_t> EncodePng(const ImageData& image) {

@@ -3,6 +3,7 @@
 // and caches. Decoding is hardened against outside bytes (downloaded icons, cached files): anything
 // that is not a well-formed PNG or JPEG within the size limit is reported as an error, never a crash.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,16 @@ namespace hp {
 
 /// Largest width or height accepted when decoding (pixels).
 inline constexpr int kMaxImageDimension = 8192;
+/// Pixel budget of a decode when the caller names none: 4096 x 4096 (64 MiB of RGBA). Callers that
+/// know their use pass a smaller one (icons: a few hundred pixels square). The budget is checked
+/// against the dimensions the header declares, before any pixel is decoded.
+inline constexpr size_t kMaxImagePixels = size_t{4096} * 4096;
+
+/// Width and height as an image's header declares them.
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
 
 /// 8-bit RGBA pixels, rows from the top, `width * height * 4` bytes.
 struct ImageData {
@@ -25,10 +36,20 @@ struct ImageData {
 
 /// Decodes PNG or sequential (baseline or extended) JPEG bytes, any channel layout, converted to RGBA.
 /// Returns nullopt and sets `error` (when given) for empty input, another format (progressive JPEG
-/// included), a width or height above kMaxImageDimension, or damaged or truncated data.
-std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string* error = nullptr);
+/// included), a width or height above kMaxImageDimension, more than `maxPixels` pixels, or damaged or
+/// truncated data.
+std::optional<ImageData> DecodeImage(std::span<const uint8_t> bytes, std::string* error = nullptr,
+                                     size_t maxPixels = kMaxImagePixels);
+/// The checks of DecodeImage that need no decoding (format, structure, declared size and budget);
+/// the declared size when they pass. A later decode may still find damaged pixel data.
+std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> bytes, std::string* error = nullptr,
+                                       size_t maxPixels = kMaxImagePixels);
 /// Reads a file and decodes it as DecodeImage does; a missing or unreadable file is an error too.
-std::optional<ImageData> LoadImageFile(const std::string& path, std::string* error = nullptr);
+std::optional<ImageData> LoadImageFile(const std::string& path, std::string* error = nullptr,
+                                       size_t maxPixels = kMaxImagePixels);
+/// Reads a file and checks it as ReadImageSize does.
+std::optional<ImageSize> ReadImageFileSize(const std::string& path, std::string* error = nullptr,
+                                           size_t maxPixels = kMaxImagePixels);
 
 /// Encodes an image as PNG; empty when the image is empty or its pixel count does not match its size.
 std::vector<uint8_t> EncodePng(const ImageData& image);

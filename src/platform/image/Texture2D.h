@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/ImageData.h"
 #include "platform/ui/UiTypes.h"
 
 namespace hp {
@@ -26,15 +27,17 @@ public:
 
     /// Replaces size and pixels with the decoded PNG or JPEG `bytes`. On failure logs an error naming
     /// the texture and the reason, leaves the texture unchanged and returns false.
-    bool LoadImage(std::span<const uint8_t> bytes);
+    /// Images above `maxPixels` pixels are refused from their header, before decoding.
+    bool LoadImage(std::span<const uint8_t> bytes, size_t maxPixels = kMaxImagePixels);
     /// A texture made from a PNG or JPEG file, named after the file without its extension. nullptr
     /// silently when the file does not exist; nullptr with an error logged when it does not decode.
-    static std::shared_ptr<Texture2D> FromFile(const std::string& path);
+    static std::shared_ptr<Texture2D> FromFile(const std::string& path, size_t maxPixels = kMaxImagePixels);
 };
 
 /// A sprite covering the whole picture in the image file at `path`, its pivot at the centre, its size
-/// the picture's in pixels. An empty sprite when the file does not exist (silently) or does not decode
-/// (with an error logged).
-Sprite SpriteFromFile(const std::string& path);
+/// the picture's in pixels. An empty sprite when the file does not exist (silently) or is refused by
+/// the checks that need no decoding (with an error logged), a picture above `maxPixels` included.
+/// The pixels are decoded by whoever draws the sprite, once.
+Sprite SpriteFromFile(const std::string& path, size_t maxPixels = kMaxImagePixels);
 
 }  // namespace hp

@@ -79,7 +79,24 @@ std::string describe(CURLcode code, const State& s) {
         case CURLE_TOO_MANY_REDIRECTS:
             return fmt::format("more than {} redirects", s.options.maxRedirects);
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return "scheme not allowed: only http and https";
+            // The address's own scheme is checked before the request starts, so here it is either a
+            // reply that is not HTTP at all (curl takes it for HTTP/0.9) or a redirect elsewhere.
+            if (std::string_view(s.errorBuffer).find("HTTP/0.9") != std::string_view::npos)
+                return "the reply is not HTTP";
+            return "redirect refused: only http and https, and https only to https";
+        case CURLE_WEIRD_SERVER_REPLY:
+            return "the reply is not HTTP";
+        case CURLE_GOT_NOTHING:
+            return "the server closed the connection without a reply";
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return "the connection was reset or broke off";
+        case CURLE_PARTIAL_FILE:
+            return "the reply ended before its announced length";
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "the host name cannot be resolved";
+        case CURLE_COULDNT_CONNECT:
+            return "cannot connect to the server";
         default:
             break;
     }
@@ -214,7 +231,8 @@ HttpHandle HttpClient::get(const std::string& url, HttpCallback onDone, const Ht
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never goes down from https to http.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(options.maxRedirects, 0)));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -218,6 +218,44 @@ struct LocalHttpServer::Impl {
             return reply(fd, head, 302, "moved", "text/plain",
                          fmt::format("Location: /__redirect/{}\r\n", n - 1));
         }
+        if (path.rfind("/__status/", 0) == 0) {
+            long code = parseNumber(arg("/__status/"), 500);
+            if (code < 200 || code > 599) code = 500;
+            return reply(fd, head, static_cast<int>(code), "status " + std::to_string(code));
+        }
+        if (path == "/__garbage") {
+            // Bytes that are no HTTP reply at all.
+            const std::string junk = "SSH-2.0-OpenSSH_9.2\r\n\x01\x02garbage, not a status line\r\n\r\n";
+            sendAll(fd, junk.data(), junk.size());
+            return;
+        }
+        if (path == "/__reset") {
+            // The connection is reset (RST) instead of answered.
+            linger l{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            return;
+        }
+        if (path.rfind("/__trickle/", 0) == 0) {
+            // A 200 reply whose 64-byte body comes one byte every MS milliseconds (0..1000; else 100).
+            long ms = parseNumber(arg("/__trickle/"), 100);
+            if (ms > 1000) ms = 100;
+            std::string h =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 64\r\nConnection: "
+                "close\r\n\r\n";
+            if (!sendAll(fd, h.data(), h.size()) || head) return;
+            for (int i = 0; i < 64; ++i) {
+                std::unique_lock lock(mutex);
+                if (wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop.load(); })) return;
+                lock.unlock();
+                if (!sendAll(fd, "t", 1)) return;
+            }
+            return;
+        }
+        if (path == "/__redirect-to") {
+            // 302 to the address given as the query (percent-encoded), whatever its scheme.
+            return reply(fd, head, 302, "moved", "text/plain",
+                         fmt::format("Location: {}\r\n", percentDecode(query)));
+        }
         std::string rel = percentDecode(path.substr(1));
         std::error_code ec;
         fs::path base = fs::weakly_canonical(root, ec);

@@ -16,6 +16,11 @@
 //                        "/__huge/BYTES?nolength" sends them without one (the end is the connection's
 //                        close).
 //   /__redirect/N        N > 0: 302 to /__redirect/(N-1); 0: 200 "arrived".
+//   /__redirect-to?URL   302 to URL (percent-encoded in the query), any scheme.
+//   /__trickle/MS        200 with a 64-byte body sent one byte every MS milliseconds (0..1000).
+//   /__status/CODE       a reply with that status (200..599; else 500).
+//   /__garbage           bytes that are not an HTTP reply.
+//   /__reset             no reply: the connection is reset.
 
 #include <atomic>
 #include <memory>

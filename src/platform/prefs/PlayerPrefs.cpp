@@ -52,7 +52,7 @@ struct Statements {
     Stmt get, put, has, del, delAll;
 };
 
-enum class OpenStatus { Ok, Corrupt, Failed };
+enum class OpenStatus { Ok, Corrupt, Failed, ReadOnly };
 
 struct Opened {
     OpenStatus status = OpenStatus::Failed;
@@ -121,7 +121,10 @@ Opened openAt(const std::string& file, bool inMemory) {
     check.reset();
 
     if (!inMemory && sqlite3_db_readonly(db, "main") == 1) {
-        return fail(std::move(o), OpenStatus::Failed, "the file is read-only");
+        // Kept open: what it holds is still the player's progress and is read back.
+        o.status = OpenStatus::ReadOnly;
+        o.reason = "the file is read-only";
+        return o;
     }
 
     char* err = nullptr;
@@ -231,6 +234,23 @@ struct PrefsStore::Impl {
         persistent = false;
     }
 
+    // Copies every row of another store's prefs table into this one; the number of rows copied.
+    int copyFrom(sqlite3* other) {
+        Stmt rows;
+        int rc = 0;
+        if (!other || !st.put || !prepare(other, "SELECT key, kind, value FROM prefs", rows, rc)) return 0;
+        int n = 0;
+        while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+            sqlite3_stmt* s = st.put.get();
+            StmtUse use(s);
+            sqlite3_bind_value(s, 1, sqlite3_column_value(rows.get(), 0));
+            sqlite3_bind_value(s, 2, sqlite3_column_value(rows.get(), 1));
+            sqlite3_bind_value(s, 3, sqlite3_column_value(rows.get(), 2));
+            n += sqlite3_step(s) == SQLITE_DONE;
+        }
+        return n;
+    }
+
     void reportFailure(const char* what, const std::string& key, int rc) const {
         log::Error("prefs: cannot {} '{}' in {}: {}", what, key, persistent ? path : std::string("memory"),
                    dbReason(db.get(), rc));
@@ -301,6 +321,15 @@ PrefsStore::PrefsStore(const std::string& dataDir) : impl_(std::make_unique<Impl
         log::Error("prefs: {} is damaged ({}); moved it to {} and started a fresh store", m.path, o.reason,
                    aside);
         o = openAt(m.path, false);
+    }
+    if (o.status == OpenStatus::ReadOnly) {
+        m.useMemory();
+        int copied = m.copyFrom(o.db.get());
+        log::Error(
+            "prefs: {} is read-only: its {} saved values are read, but changes are kept in memory for "
+            "this run only and lost when it ends",
+            m.path, copied);
+        return;
     }
     if (o.status != OpenStatus::Ok) {
         log::Error("prefs: cannot open {}: {}; preferences are kept in memory for this run", m.path,

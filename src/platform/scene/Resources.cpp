@@ -1,5 +1,6 @@
 #include "platform/scene/Resources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,7 +67,27 @@ GameObject* ResourceCache::loadTemplate(const std::string& path, std::string* er
         if (error) *error = msg;
         return nullptr;
     }
+    // A template that (through others) instantiates itself would recurse without end: the chain of
+    // templates being loaded is kept, and meeting one of them again is a load error naming the chain.
+    if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
+        std::string chain;
+        bool in = false;
+        for (auto& p : loading_) {
+            if (p == path) in = true;
+            if (in) chain += p + " -> ";
+        }
+        if (error) *error = "template cycle: " + chain + path;
+        return nullptr;
+    }
+    if (loading_.size() >= kMaxTemplateNesting) {
+        if (error)
+            *error =
+                "templates nested deeper than " + std::to_string(kMaxTemplateNesting) + " at '" + path + "'";
+        return nullptr;
+    }
+    loading_.push_back(path);
     LoadResult r = loadTemplateFile(engine_, file);
+    loading_.pop_back();
     if (!r.ok || r.roots.size() != 1) {
         std::string msg;
         for (auto& e : r.errors) msg += (msg.empty() ? "" : "; ") + e;

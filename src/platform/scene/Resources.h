@@ -12,6 +12,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Object.h"
 
@@ -59,7 +60,11 @@ private:
     std::shared_ptr<const void> loadTyped(std::type_index t, const std::string& path);
     static void registerLoaderFor(std::type_index t, std::vector<std::string> ext, Loader loader);
 
+    /// Templates nested inside each other deeper than this are refused.
+    static constexpr std::size_t kMaxTemplateNesting = 16;
+
     Engine& engine_;
+    std::vector<std::string> loading_;  ///< templates being loaded, outermost first
     std::unordered_map<std::string, ObjectId> templates_;
     std::unordered_map<std::string, std::unique_ptr<TextAsset>> texts_;
     std::unordered_map<std::string, std::shared_ptr<const void>> typed_;

@@ -12,6 +12,7 @@
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/EventList.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
@@ -736,10 +737,12 @@ bool readJsonFile(const std::string& file, json& out, std::string& err) {
         err = file + ": cannot be opened";
         return false;
     }
-    try {
-        out = json::parse(in);
-    } catch (const json::exception& e) {  // syntax errors, and numbers too large for a double
-        err = file + ": not valid JSON: " + e.what();
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;  // syntax errors, numbers too large for a double, nesting past the limit
+    out = parseJsonText(text.str(), &why);
+    if (out.is_discarded()) {
+        err = file + ": not valid JSON: " + why;
         return false;
     }
     return true;

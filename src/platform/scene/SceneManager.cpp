@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Transform.h"
 #include "platform/scene/SceneFile.h"
@@ -59,11 +61,16 @@ bool SceneSystem::loadBuildList(const std::string& contentDir) {
         log::Error("build list {} cannot be opened", file);
         return false;
     }
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const std::exception& e) {
-        log::Error("build list {} is not valid JSON: {}", file, e.what());
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    nlohmann::json j = parseJsonText(text.str(), &why);
+    if (j.is_discarded()) {
+        log::Error("build list {} is not valid JSON: {}", file, why);
+        return false;
+    }
+    if (!j.is_object()) {
+        log::Error("build list {} is not a JSON object", file);
         return false;
     }
     std::vector<std::string> names;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -53,6 +54,12 @@ std::optional<double> parseNumber(const std::string& s) {
     double d = std::strtod(s.c_str(), &end);
     if (end == s.c_str() || *end != '\0') return std::nullopt;
     return d;
+}
+
+// True when d is a whole number in [lo, hi] (NaN and infinities are not), so a cast to an integer
+// type holding that range is defined.
+bool wholeIn(double d, double lo, double hi) {
+    return d >= lo && d <= hi && d == std::floor(d);
 }
 
 // "(1, 2, 3)" or "1,2,3" → numbers.
@@ -217,8 +224,8 @@ void ScriptRunner::runLine(const std::string& rawLine, int number) {
     try {
         if (cmd == "seed") {
             auto n = args.empty() ? std::nullopt : parseNumber(args[0]);
-            if (!n)
-                err = "seed needs a number";
+            if (!n || !wholeIn(*n, 0, 4294967295.0))
+                err = "seed needs a whole number from 0 to 4294967295";
             else
                 Random::InitState(static_cast<uint32_t>(*n));
         } else if (cmd == "prefs") {
@@ -240,7 +247,7 @@ void ScriptRunner::runLine(const std::string& rawLine, int number) {
                 engine_.advance(*s);
         } else if (cmd == "frames") {
             auto n = args.empty() ? std::nullopt : parseNumber(args[0]);
-            if (!n || *n < 0)
+            if (!n || !wholeIn(*n, 0, INT32_MAX))
                 err = "frames needs a count";
             else
                 engine_.frames(static_cast<int>(*n));
@@ -325,8 +332,11 @@ std::optional<std::string> ScriptRunner::doPrefs(const std::vector<std::string>&
     auto n = parseNumber(val);
     if (!n) return "prefs value '" + val + "' is not a number";
     if (kind == "int") {
-        if (*n != std::floor(*n)) return "prefs int value '" + val + "' is not whole";
-        p.setInt(key, static_cast<int>(*n));
+        if (!wholeIn(*n, INT32_MIN, INT32_MAX)) return "prefs int value '" + val + "' is not a whole int";
+        const int v = static_cast<int>(*n);
+        p.setInt(key, v);
+        // Each write commits on its own; the line says it is in the store (the crash tests read it).
+        if (p.getInt(key, v == 0 ? 1 : 0) == v) log::Info("script: prefs {} = {} stored", key, v);
     } else if (kind == "float") {
         p.setFloat(key, static_cast<float>(*n));
     } else {
@@ -383,7 +393,7 @@ std::optional<Value> ScriptRunner::resolveTarget(const std::string& head, std::s
     if (auto hash = head.find('#'); hash != std::string::npos) {
         typeName = head.substr(0, hash);
         auto n = parseNumber(head.substr(hash + 1));
-        if (!n || *n < 1) {
+        if (!n || !wholeIn(*n, 1, INT32_MAX)) {
             error = "bad index in '" + head + "'";
             return std::nullopt;
         }

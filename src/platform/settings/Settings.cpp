@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/app/Log.h"
+#include "platform/core/JsonText.h"
 #include "platform/script/ScriptRunner.h"
 
 namespace hp {
@@ -17,6 +18,9 @@ namespace hp {
 namespace {
 
 using json = nlohmann::json;
+
+// Settings are a few levels of named groups; anything deeper is not a settings file.
+constexpr int kMaxSettingsDepth = 64;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -31,12 +35,17 @@ std::string scalarText(const json& v) {
 }
 
 // Flattens `node` into `out` under `prefix`; warnings name the origin and the key only.
-void flatten(const json& node, const std::string& prefix, const std::string& origin,
+// `key` is the dotted path of `node` and is restored before returning: one buffer serves every level,
+// so a deep file costs its length, not its length times its depth.
+void flatten(const json& node, std::string& key, const std::string& origin,
              std::map<std::string, std::string>& out) {
+    const size_t base = key.size();
     for (auto it = node.begin(); it != node.end(); ++it) {
         const std::string& name = it.key();
         if (!name.empty() && name[0] == '#') continue;
-        std::string key = prefix.empty() ? name : prefix + "." + name;
+        key.resize(base);
+        if (base) key += '.';
+        key += name;
         const json& v = it.value();
         if (v.is_object()) {
             flatten(v, key, origin, out);
@@ -54,6 +63,7 @@ void flatten(const json& node, const std::string& prefix, const std::string& ori
             out[key] = scalarText(v);
         }
     }
+    key.resize(base);
 }
 
 std::string trim(std::string_view s) {
@@ -79,9 +89,10 @@ std::string SettingsStore::loggable(std::string_view key, std::string_view value
 }
 
 bool SettingsStore::loadText(std::string_view text, const std::string& origin) {
-    json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    std::string why;
+    json doc = parseJsonText(text, &why, kMaxSettingsDepth);
     if (doc.is_discarded()) {
-        log::Error("settings: {} is not valid JSON; ignored", origin);
+        log::Error("settings: {} is not valid JSON ({}); ignored", origin, why);
         return false;
     }
     if (!doc.is_object()) {
@@ -89,7 +100,8 @@ bool SettingsStore::loadText(std::string_view text, const std::string& origin) {
         return false;
     }
     std::map<std::string, std::string> loaded;
-    flatten(doc, "", origin, loaded);
+    std::string key;
+    flatten(doc, key, origin, loaded);
     for (auto& [k, v] : loaded) values_[k] = std::move(v);
     log::Info("settings: {} values from {}", loaded.size(), origin);
     return true;

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <sstream>
 #include <unordered_set>
 
 #include "platform/app/Log.h"
+#include "platform/core/JsonText.h"
 #include "platform/scene/Resources.h"
 
 namespace hp {
@@ -171,11 +173,14 @@ bool readTrack(const json& tj, size_t index, TimelineTrack& track, double& lates
 
 std::shared_ptr<const void> loadTimelineFile(const std::string& file, const std::string& path) {
     std::ifstream in(file);
-    json j = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    json j = parseJsonText(text.str(), &why);
     std::vector<std::string> errors;
     std::shared_ptr<const TimelineAsset> asset;
     if (j.is_discarded())
-        errors.push_back("not valid JSON");
+        errors.push_back("not valid JSON: " + why);
     else
         asset = TimelineAsset::fromJson(j, std::filesystem::path(path).filename().string(), path, errors);
     for (const std::string& e : errors) log::Error("timeline '{}' ({}): {}", path, file, e);

@@ -184,11 +184,56 @@ void readInt(const char* text, int& out, const char* what, bool isCount) {
     }
     out = *v;
 }
-void readVec(pugi::xml_node n, Vector3& out, const char* what) {
-    if (!n) return;
-    readFloat(first(n, "x"), out.x, what);
-    readFloat(first(n, "y"), out.y, what);
-    readFloat(first(n, "z"), out.z, what);
+// A position: false (logged) when a coordinate is not finite or beyond kMaxCoordinate, which the
+// world cannot place (grid cells and navigation queries turn coordinates into integers).
+bool readVec(pugi::xml_node n, Vector3& out, const char* what) {
+    if (!n) return true;
+    Vector3 v = out;
+    readFloat(first(n, "x"), v.x, what);
+    readFloat(first(n, "y"), v.y, what);
+    readFloat(first(n, "z"), v.z, what);
+    for (float c : {v.x, v.y, v.z}) {
+        if (!std::isfinite(c) || std::fabs(c) > kMaxCoordinate) {
+            log::Error("LoadXML: {} ({}, {}, {}) is not a finite position within {} m; refused", what, v.x,
+                       v.y, v.z, kMaxCoordinate);
+            return false;
+        }
+    }
+    out = v;
+    return true;
+}
+// A distance: non-finite values keep the default (logged).
+void readDistance(pugi::xml_node n, float& out, const char* what) {
+    float v = out;
+    readFloat(n, v, what);
+    if (!std::isfinite(v) || std::fabs(v) > kMaxCoordinate) {
+        log::Error("LoadXML: {} {} is not a finite distance within {} m; ignored", what, v, kMaxCoordinate);
+        return;
+    }
+    out = v;
+}
+
+// Depth of the element tree, walked without recursion; stops counting past `limit`.
+bool deeperThan(const pugi::xml_node& root, int limit) {
+    int depth = 0;
+    pugi::xml_node n = root.first_child();
+    if (!n) return false;
+    depth = 1;
+    while (n) {
+        if (depth > limit) return true;
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+            if (n == root) return false;
+        }
+        if (n) n = n.next_sibling();
+    }
+    return false;
 }
 
 }  // namespace
@@ -240,12 +285,26 @@ bool read(const std::string& bytes, populationDB& out, std::string& error) {
         error = std::string(res.description()) + " at byte " + std::to_string(res.offset);
         return false;
     }
+    if (deeperThan(doc, kMaxDepth)) {
+        error = "elements nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
     pugi::xml_node root = first(doc, "populationDB");
     if (!root) {
         error = "no populationDB element";
         return false;
     }
     out = populationDB{};
+    // Everything the file asks the world to create, summed over all entries: citizens, workers, worker
+    // definitions, anchors and model names. Reading stops at the first item past the limit.
+    long long total = 0;
+    bool over = false;
+    auto take = [&](long long n) {
+        if (over) return false;
+        total += n;
+        over = total > kMaxTotal;
+        return !over;
+    };
     forChildren(root, "Population", [&](pugi::xml_node population) {
         forChildren(population, "ActorData", [&](pugi::xml_node actor) {
             ActorData a;
@@ -255,38 +314,53 @@ bool read(const std::string& bytes, populationDB& out, std::string& error) {
                 if (n == "AnchorRadius:") readInt(attr.value(), a.anchorRadius, "AnchorRadius:", false);
                 if (n == "AnchorHeight:") readInt(attr.value(), a.anchorHeight, "AnchorHeight:", false);
             }
+            if (!take(1 + a.quantidade)) return;
             forChildren(actor, "Citizens", [&](pugi::xml_node c) {
-                forChildren(c, "Adultos:", [&](pugi::xml_node n) { a.adults.emplace_back(n.text().get()); });
+                forChildren(c, "Adultos:", [&](pugi::xml_node n) {
+                    if (take(1)) a.adults.emplace_back(n.text().get());
+                });
             });
             forChildren(actor, "Children", [&](pugi::xml_node c) {
-                forChildren(c,
-                            "Criancas:", [&](pugi::xml_node n) { a.children.emplace_back(n.text().get()); });
+                forChildren(c, "Criancas:", [&](pugi::xml_node n) {
+                    if (take(1)) a.children.emplace_back(n.text().get());
+                });
             });
             forChildren(actor, "Position:", [&](pugi::xml_node c) {
                 forChildren(c, "Anchors:", [&](pugi::xml_node n) {
                     Vector3 p(0.0f);
-                    readVec(n, p, "anchor");
-                    a.anchors.push_back(p);
+                    if (take(1) && readVec(n, p, "anchor")) a.anchors.push_back(p);
                 });
             });
             forChildren(actor, "Trabalhador:", [&](pugi::xml_node c) {
                 forChildren(c, "Workers:", [&](pugi::xml_node n) {
+                    if (over) return;
                     TrabalhadorData w;
                     if (pugi::xml_node t = first(n, "tipo")) readInt(t.text().get(), w.tipo, "tipo", false);
                     if (pugi::xml_node t = first(n, "count")) readInt(t.text().get(), w.count, "count", true);
                     if (pugi::xml_node t = first(n, "nome")) w.nome = t.text().get();
-                    readVec(first(n, "posicao"), w.posicao, "posicao");
-                    readFloat(first(n, "raioAtracao"), w.raioAtracao, "raioAtracao");
+                    bool placed = readVec(first(n, "posicao"), w.posicao, "posicao");
+                    readDistance(first(n, "raioAtracao"), w.raioAtracao, "raioAtracao");
                     if (pugi::xml_node t = first(n, "animacao")) w.animacao = t.text().get();
-                    readVec(first(n, "delivery"), w.delivery, "delivery");
-                    readFloat(first(n, "freedom"), w.freedom, "freedom");
+                    placed = readVec(first(n, "delivery"), w.delivery, "delivery") && placed;
+                    readDistance(first(n, "freedom"), w.freedom, "freedom");
                     if (pugi::xml_node t = first(n, "animacao2")) w.animacao2 = t.text().get();
-                    a.worker.push_back(std::move(w));
+                    if (!placed) {
+                        log::Error("LoadXML: worker definition {} refused: its places are not usable",
+                                   a.worker.size());
+                        return;
+                    }
+                    if (take(1 + w.count)) a.worker.push_back(std::move(w));
                 });
             });
             out.list.push_back(std::move(a));
         });
     });
+    if (over) {
+        error = "it asks for more than " + std::to_string(kMaxTotal) +
+                " citizens, workers, worker definitions, anchors and model names in all";
+        out = populationDB{};
+        return false;
+    }
     return true;
 }
 

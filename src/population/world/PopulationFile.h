@@ -19,6 +19,13 @@
 // Reading accepts children in any order, ignores what the format does not define and keeps defaults
 // for what is missing. Values that do not parse keep their defaults (logged); counts outside
 // [0, kMaxCount] are refused (logged) so a hostile file cannot make the world create agents without end.
+// Limits on the whole file (a file past them is not read, with the reason):
+//   kMaxTotal    citizens + workers + worker definitions + anchors + model names + entries, summed
+//                over every ActorData;
+//   kMaxDepth    element nesting.
+// Positions (anchors, worker bases and deliveries) must be finite and within kMaxCoordinate metres of
+// the origin: an anchor that is not is dropped, a worker definition that is not is dropped, both logged.
+// Distances (raioAtracao, freedom) that are not finite keep their defaults (logged).
 
 #include <optional>
 #include <string>
@@ -58,6 +65,12 @@ struct populationDB {
 namespace populationfile {
 /// Largest citizen or worker count the reader accepts.
 inline constexpr int kMaxCount = 100000;
+/// Largest sum of everything one file asks the world to create (see the header comment).
+inline constexpr long long kMaxTotal = 100000;
+/// Deepest element nesting the reader accepts (the format itself nests six levels).
+inline constexpr int kMaxDepth = 32;
+/// Largest absolute coordinate of a position, in metres.
+inline constexpr float kMaxCoordinate = 1.0e6f;
 /// The text of a document, byte for byte (BOM included).
 std::string write(const populationDB& db);
 /// Parses a document; false with `error` set when it is not XML or has no populationDB root.

@@ -110,12 +110,20 @@ SandboxStatus Sandbox::status() const {
     return s;
 }
 
+namespace {
+// An index of one kind only is -0 (a sum of -p ln p with p = 1); printed, that reads "-0.0000".
+float positiveZero(float v) {
+    return v + 0.0f;
+}
+}  // namespace
+
 std::string Sandbox::formatStatus(const SandboxStatus& s) {
     return fmt::format(
         "t={:.1f}s citizens={} alive={} zombies={} pairs={} feeding={} meals={} workers={} followers={} "
         "deaths={} rebirths={} shannon={:.4f} evenness={:.4f}",
         s.time, s.citizens, s.alive, s.zombies, s.interactingPairs, s.feeding, s.meals, s.workers,
-        s.followers, s.deaths, s.rebirths, s.diversity.shannon, s.diversity.evenness);
+        s.followers, s.deaths, s.rebirths, positiveZero(s.diversity.shannon),
+        positiveZero(s.diversity.evenness));
 }
 
 std::string Sandbox::csvHeader() {
@@ -126,5 +134,5 @@ std::string Sandbox::csvHeader() {
 std::string Sandbox::csvRow(const SandboxStatus& s) {
     return fmt::format("{:.2f},{},{},{},{},{},{},{},{},{},{},{:.6f},{:.6f}", s.time, s.citizens, s.alive,
                        s.zombies, s.interactingPairs, s.feeding, s.meals, s.workers, s.followers, s.deaths,
-                       s.rebirths, s.diversity.shannon, s.diversity.evenness);
+                       s.rebirths, positiveZero(s.diversity.shannon), positiveZero(s.diversity.evenness));
 }

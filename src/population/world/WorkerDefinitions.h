@@ -34,7 +34,7 @@ struct Worker {
     hp::AnimationClip animationTransaction;   ///< Two_States only: "*Transaction* mode - state 3"
 
 private:
-    bool isWalkingAgent = false;  // no use
+    [[maybe_unused]] bool isWalkingAgent = false;  // no use
 };
 
 /// The worker definitions saved with the scene.

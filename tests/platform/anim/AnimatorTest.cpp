@@ -376,6 +376,7 @@ TEST_F(AnimatorTest, BadControllerFilesAreReportedAndTheRestLoads) {
         {"DuplicateState", false, "duplicate state 'A'"},
         {"BadTransition", true, "unknown parameter 'nope'"},
         {"BadTransition", true, "mode 'Greater' does not fit parameter 'x'"},
+        {"Deep", false, "nested deeper than 512 levels"},
     };
     for (const Case& c : cases) {
         auto ctrl = Resources::Load<AnimatorController>(std::string("AnimTest/") + c.file);

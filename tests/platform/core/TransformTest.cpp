@@ -3,6 +3,9 @@
 #include "platform/core/Transform.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include <algorithm>
 
@@ -227,6 +230,48 @@ TEST_F(TransformTest, LookAtTurnsForwardTowardTheTarget) {
     Quaternion before = t.rotation();
     t.LookAt(t.position());
     EXPECT_TRUE(sameRotation(t.rotation(), before));
+}
+
+// Runs fn on a thread with a 256 KiB stack: a walk that recursed once per level of a 20,000-deep
+// hierarchy would not fit in it, however small its frames.
+void onSmallStack(const std::function<void()>& fn) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST_F(TransformTest, ADeepHierarchyHasAWorldPoseAndIsDestroyedWithoutRecursion) {
+    // Each level moves 1 along x, except the first, which turns 90 about y: the leaf ends up along -z
+    // in world space (x of every level after the first maps to -z).
+    constexpr int kDepth = 20000;
+    std::vector<Transform*> chain;
+    for (int i = 0; i < kDepth; ++i) chain.push_back(&make("Level", Vector3(1, 0, 0)));
+    chain[0]->setLocalEulerAngles(Vector3(0, 90, 0));
+    chain[0]->setLocalPosition(Vector3(0));
+    // Parented from the bottom up, so each step attaches a root.
+    for (int i = kDepth - 1; i > 0; --i) chain[i]->SetParent(chain[i - 1], false);
+    Transform& leaf = *chain.back();
+    onSmallStack([&] {
+        EXPECT_TRUE(near(leaf.position(), Vector3(0, 0, -(kDepth - 1)), 1.0f));
+        EXPECT_TRUE(sameRotation(leaf.rotation(), Euler(Vector3(0, 90, 0))));
+        EXPECT_TRUE(near(leaf.lossyScale(), Vector3(1)));
+        EXPECT_TRUE(near(leaf.InverseTransformPoint(leaf.position()), Vector3(0), 1.0f));
+        EXPECT_TRUE(near(Vector3(leaf.localToWorldMatrix()[3]), leaf.position(), 1.0f));
+        // Re-parenting the leaf walks the chain for its world pose too.
+        Transform& extra = make("Level");
+        extra.SetParent(&leaf, true);
+        Destroy(chain[0]->gameObject());
+        frames(1);
+    });
+    EXPECT_EQ(GameObject::Find("Level"), nullptr);
 }
 
 }  // namespace

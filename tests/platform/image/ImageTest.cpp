@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PeakRss.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -117,16 +119,38 @@ TEST(ImageData, HostileBytesAreReportedNotDecoded) {
         {"truncated jpeg", jpegHalf, "truncated JPEG"},
         {"jpeg with an oversized Huffman table", bigTable, "bad Huffman table"},
         {"progressive jpeg", progressive, "unsupported JPEG"},
+        // A scan naming AC table 2, which no DHT defines (stb read out of bounds decoding it).
+        {"jpeg scan with an undefined table", readFile(kData + "/undefined-huffman-table.jpg"),
+         "Huffman table that was never defined"},
         {"9000 pixels wide", wide, "above the limit of 8192"},
+        // Small files declaring 8192 x 8192 (256 MiB of pixels): refused from the header.
+        {"8 KB png bomb", readFile(kData + "/bomb-8192x8192.png"), "8192 x 8192 pixels is above the budget"},
+        {"jpeg bomb", readFile(kData + "/bomb-8192x8192.jpg"), "8192 x 8192 pixels is above the budget"},
     };
     for (const Case& c : cases) {
         std::string error;
+        // Refused before any pixel is decoded: the bombs would take 256 MiB.
+        long extra = test::extraPeakKb([&] { DecodeImage(c.bytes); });
+        EXPECT_GE(extra, 0) << c.name;
+        EXPECT_LT(extra, 16 * 1024) << c.name;
         EXPECT_FALSE(DecodeImage(c.bytes, &error)) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }
     std::string error;
     EXPECT_FALSE(LoadImageFile(kData + "/missing.png", &error));
     EXPECT_NE(error.find("missing.png cannot be read"), std::string::npos) << error;
+
+    // A caller's own budget: the 16 x 8 picture fits 128 pixels, not 127; its size is read without
+    // decoding, under the same checks.
+    EXPECT_TRUE(DecodeImage(jpeg, nullptr, 128));
+    EXPECT_FALSE(DecodeImage(jpeg, &error, 127));
+    EXPECT_NE(error.find("16 x 8 pixels is above the budget of 127"), std::string::npos) << error;
+    auto size = ReadImageSize(jpeg, nullptr, 128);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 16);
+    EXPECT_EQ(size->height, 8);
+    EXPECT_FALSE(ReadImageSize(bigTable));
+    EXPECT_FALSE(ReadImageFileSize(kData + "/bomb-8192x8192.png"));
 }
 
 TEST(Texture2D, LoadsPicturesOrKeepsThemAndLogs) {

@@ -142,6 +142,11 @@ TEST_F(HttpTest, FailuresCompleteWithStatusAndErrorText) {
         {"/__redirect/2", opts(10, 1u << 20, 2), true, 200, "", "arrived"},
         {"/__redirect/3", opts(10, 1u << 20, 2), false, 302, "more than 2 redirects", ""},
         {"http://127.0.0.1:" + std::to_string(closedPort()) + "/x", defaults, false, 0, "onnect", ""},
+        {"/__garbage", defaults, false, 0, "the reply is not HTTP", ""},
+        {"/__reset", defaults, false, 0, "the connection was reset", ""},
+        {"/__trickle/50", opts(0.3, 1u << 20, 5), false, 200, "timed out after 0.3 s", ""},
+        {"/__redirect-to?ftp%3A%2F%2F127.0.0.1%2Fx", defaults, false, 302, "redirect refused", ""},
+        {"/__redirect-to?file%3A%2F%2F%2Fetc%2Fpasswd", defaults, false, 302, "redirect refused", ""},
     };
     for (const Case& c : cases) {
         std::string u = c.path.find("://") == std::string::npos ? url(c.path) : c.path;

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -293,6 +294,35 @@ TEST_F(PrefsStoreTest, FacadeForwardsToCurrentStoreAndDefaultsWithoutOne) {
     }
     // The destroyed store uninstalled itself instead of leaving the facade dangling.
     EXPECT_EQ(PrefsStore::current(), nullptr);
+}
+
+TEST_F(PrefsStoreTest, AReadOnlyStoreIsStillReadAndSaysSoOnce) {
+    {
+        PrefsStore store(dir);
+        store.setInt("Cash", 4200);
+        store.setString("CurrentEnv", "School");
+    }
+    // Made immutable (file permissions do not stop root); skipped where the file system cannot.
+    const std::string f = file().string();
+    if (std::system(("chattr +i '" + f + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i not available";
+    struct Undo {
+        std::string f;
+        ~Undo() { std::system(("chattr -i '" + f + "' 2>/dev/null").c_str()); }
+    } undo{f};
+    {
+        PrefsStore store(dir);
+        EXPECT_EQ(store.getInt("Cash", 0), 4200) << "the saved progress is not hidden";
+        EXPECT_EQ(store.getString("CurrentEnv", ""), "School");
+        store.setInt("Cash", 5200);
+        EXPECT_EQ(store.getInt("Cash", 0), 5200) << "changes hold for the run";
+        EXPECT_EQ(errorCount(), 1) << "one line says so";
+        EXPECT_TRUE(
+            capture->contains("is read-only: its 2 saved values are read, but changes are kept in memory"));
+    }
+    std::system(("chattr -i '" + f + "' 2>/dev/null").c_str());
+    PrefsStore again(dir);
+    EXPECT_EQ(again.getInt("Cash", 0), 4200) << "the file itself was left alone";
 }
 
 }  // namespace

@@ -170,6 +170,14 @@ TEST_F(SceneFileTest, ASceneLoadsWithReferencesTemplatesAndEventLists) {
     EXPECT_EQ(errorCount(), 0u);
 }
 
+// Children nested `depth` levels below one object.
+std::string nestedChildren(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s;
+}
+
 TEST_F(SceneFileTest, ALoadErrorNamesFileObjectAndFieldAndLeavesNothingBehind) {
     // Each scene has a good object (with a child and a template instance) before the bad one, so the
     // clean-up is visible.
@@ -225,6 +233,19 @@ TEST_F(SceneFileTest, ALoadErrorNamesFileObjectAndFieldAndLeavesNothingBehind) {
         {"nested record field",
          R"({"id": "a", "name": "Alpha", "components": [{"type": "SceneFileHolder", "nested": {"wieght": 1}}]})",
          {"object 'Alpha' (a)", "field 'nested'", "unknown field 'wieght' of SceneFileSpot"}},
+        {"template instantiating itself",
+         R"({"id": "a", "name": "Alpha", "template": "templates/SceneFileSelf"})",
+         {"object 'Alpha' (a)", "template cycle: templates/SceneFileSelf -> templates/SceneFileSelf"}},
+        {"templates instantiating each other",
+         R"({"id": "a", "name": "Alpha", "template": "templates/SceneFileLoopA"})",
+         {"object 'Alpha' (a)",
+          "template cycle: templates/SceneFileLoopA -> templates/SceneFileLoopB -> "
+          "templates/SceneFileLoopA"}},
+        {"children nested 100,000 deep", nestedChildren(100000), {"not valid JSON", "nested deeper than"}},
+        {"arrays nested 100,000 deep",
+         R"({"id": "a", "name": "Alpha", "components": [{"type": "SceneFileHolder", "amount": )" +
+             std::string(100000, '[') + std::string(100000, ']') + "}]}",
+         {"not valid JSON", "nested deeper than"}},
     };
     Resources::LoadTemplate("templates/SceneFileCrate");  // cached before counting
     const int handle = engine().scenes().createScene("Test").handle();

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -338,6 +341,37 @@ TEST_F(SceneManagerTest, ABrokenSceneLogsItsErrorsAndLoadsNothing) {
     EXPECT_EQ(GameObject::Find("A-Root"), nullptr);
     EXPECT_EQ(SceneManager::GetActiveScene(), nullptr);
     frames(1);
+}
+
+TEST_F(SceneManagerTest, HostileBuildListsAreRefusedAndKeepTheListThatWasThere) {
+    const std::vector<std::string> before = engine().scenes().buildList();
+    ASSERT_FALSE(before.empty());
+    const std::string dir = engine().dataDir() + "/hostile-content";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"not JSON", "{\"scenes\": [", "is not valid JSON"},
+        {"nested 100,000 deep", "{\"scenes\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nested deeper than 512 levels"},
+        {"an array", "[\"Demo\"]", "is not a JSON object"},
+        {"a number", "5", "is not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir + "/build.json", std::ios::trunc) << c.text;
+        EXPECT_FALSE(engine().scenes().loadBuildList(dir));
+        EXPECT_TRUE(logged(c.message));
+        EXPECT_EQ(engine().scenes().buildList(), before);
+    }
+    // Entries of the wrong type are skipped; the rest is the list.
+    std::ofstream(dir + "/build.json", std::ios::trunc)
+        << R"({"scenes": ["A", 5, null, ["B"], "C"], "layers": {"x": "Bad", "99": "Far", "8": 3}})";
+    EXPECT_TRUE(engine().scenes().loadBuildList(dir));
+    EXPECT_EQ(engine().scenes().buildList(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(logged("bad layer index 'x'"));
 }
 
 }  // namespace

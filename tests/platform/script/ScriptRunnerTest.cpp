@@ -57,6 +57,16 @@ TEST(ScriptRunner, ErrorsCountAsFailures) {
         {"load NoSuchScene", "could not be loaded"},
         {"key down Nokey", "unknown key"},
         {"click @Demo:/Spinner", "nothing clickable"},
+        // Numbers no integer holds (a cast of them was undefined).
+        {"seed -1", "seed needs a whole number"},
+        {"seed 1e300", "seed needs a whole number"},
+        {"seed nan", "seed needs a whole number"},
+        {"frames 1e30", "frames needs a count"},
+        {"frames nan", "frames needs a count"},
+        {"prefs set Cash int 3e9", "is not a whole int"},
+        {"prefs set Cash int inf", "is not a whole int"},
+        {"expect DemoTicker#nan.ticks 0", "bad index"},
+        {"expect DemoTicker#1e20.ticks 0", "bad index"},
     };
     for (const Case& c : cases) {
         ScriptResult r = runScript(std::string("load Demo\n") + c.line + "\n");

@@ -2,6 +2,7 @@
 // secrets kept out of the log, and the documented default file of the repository.
 
 #include "platform/settings/Settings.h"
+#include "support/PeakRss.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,33 @@ TEST_F(SettingsTest, BadFilesAreReportedAndLeaveValuesAlone) {
     EXPECT_TRUE(logged(e, "list.json does not hold a JSON object"));
     EXPECT_FALSE(Settings::LoadFile((dir_ / "nowhere.json").string()));
     EXPECT_TRUE(logged(e, "nowhere.json does not exist"));
+    // Objects nested 100,000 deep (a stack overflow, and memory growing with the square of the depth
+    // through the dotted keys, before the limit).
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "{\"k\": ";
+    deep += "1" + std::string(100000, '}');
+    writeFile(dir_ / "deep.json", deep);
+    EXPECT_FALSE(Settings::LoadFile((dir_ / "deep.json").string()));
+    EXPECT_TRUE(logged(e, "deep.json is not valid JSON (nested deeper than 64 levels)"));
+    // Refused without building the deep document: well under 64 MB (it took 554 MB at depth 20,000).
+    long extra = test::extraPeakKb([&] { SettingsStore().loadText(deep, "deep"); });
+    EXPECT_GE(extra, 0);
+    EXPECT_LT(extra, 64 * 1024);
     EXPECT_EQ(Settings::Get("links.privacy_policy"), "https://p");
+}
+
+TEST(SettingsStore, KeysOfDeepButAllowedNestingAreBuiltWhole) {
+    // 60 levels of "k": the key is "k.k. ... .k", and siblings after a nested group get their own key.
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "{\"k\": ";
+    text += "1" + std::string(59, '}') + ", \"z\": 2}";
+    SettingsStore s;
+    ASSERT_TRUE(s.loadText(text, "deep"));
+    std::string key = "k";
+    for (int i = 1; i < 60; ++i) key += ".k";
+    EXPECT_EQ(s.get(key), "1");
+    EXPECT_EQ(s.get("z"), "2");
+    EXPECT_FALSE(s.has("k.z"));
 }
 
 TEST_F(SettingsTest, SecretValuesNeverReachTheLog) {

@@ -148,6 +148,7 @@ TEST_F(PlayableDirectorTest, BadAssetsAndMissingBindingsAreReported) {
         {"Cutscenes/BadClip", "a clip needs \"start\" < \"end\""},
         {"Cutscenes/TwinTracks", "duplicate track 'A'"},
         {"Cutscenes/WrongTypeType", "a value has the wrong type"},
+        {"Cutscenes/Deep", "not valid JSON: nested deeper than 512 levels"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(TimelineAsset::Load(c.path)) << c.path;

@@ -11,6 +11,7 @@
 #include "population/world/GajoWorker.h"
 #include "population/world/PopulationFile.h"
 #include "population/world/WorldFixture.h"
+#include "support/PeakRss.h"
 
 using namespace hp;
 namespace pf = populationfile;
@@ -178,20 +179,84 @@ TEST(PopulationFileFormat, ReadsChildrenInAnyOrderIgnoresStrangersAndKeepsDefaul
 
 class PopulationFileWorld : public test::WorldFixture {};
 
+std::string repeated(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+std::string populationWith(const std::string& actorBody, const std::string& attributes = "") {
+    return "<populationDB><Population><ActorData" + attributes + ">" + actorBody +
+           "</ActorData></Population></populationDB>";
+}
+
 TEST_F(PopulationFileWorld, BrokenOrHostileFilesAreLoggedAndChangeNothing) {
     CitizenFactory::quantity_Production = 4;
+    const std::string worker = "<Workers_x003A_><count>1</count></Workers_x003A_>";
     struct Case {
-        const char* text;
+        std::string text;
         const char* log;
-    } cases[] = {{"not xml at all <", "LoadXML: the population file cannot be read"},
-                 {"<other/>", "no populationDB element"},
-                 {"", "LoadXML: the population file cannot be read"}};
+    } cases[] = {
+        {"not xml at all <", "LoadXML: the population file cannot be read"},
+        {"<other/>", "no populationDB element"},
+        {"", "LoadXML: the population file cannot be read"},
+        // 1,000 definitions of 100 workers each: 101,000 agents and definitions in all.
+        {populationWith("<Trabalhador_x003A_>" +
+                        repeated("<Workers_x003A_><count>100</count></Workers_x003A_>", 1000) +
+                        "</Trabalhador_x003A_>"),
+         "more than 100000 citizens, workers, worker definitions, anchors and model names in all"},
+        // 60,001 definitions of one worker.
+        {populationWith("<Trabalhador_x003A_>" + repeated(worker, 60001) + "</Trabalhador_x003A_>"),
+         "more than 100000"},
+        // Two entries of 60,000 citizens, and 100,001 anchors.
+        {"<populationDB><Population>" + repeated("<ActorData Quantos_x003A_='60000'/>", 2) +
+             "</Population></populationDB>",
+         "more than 100000"},
+        {populationWith("<Position_x003A_>" + repeated("<Anchors_x003A_/>", 100001) + "</Position_x003A_>"),
+         "more than 100000"},
+        {"<populationDB>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</populationDB>",
+         "elements nested deeper than 32 levels"},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
         XMLLoader loader;
-        EXPECT_FALSE(loader.readText(c.text)) << c.text;
-        EXPECT_TRUE(logged(c.log)) << c.text;
+        EXPECT_FALSE(loader.readText(c.text));
+        EXPECT_TRUE(logged(c.log));
+        EXPECT_TRUE(loader.popDBFile.list.empty());
+        // Reading and refusing stays within a few times the text's own size (no agents are made).
+        long extra = test::extraPeakKb([&] {
+            XMLLoader l;
+            l.readText(c.text);
+        });
+        EXPECT_GE(extra, 0);
+        EXPECT_LT(extra, 64 * 1024);
     }
     EXPECT_EQ(CitizenFactory::quantity_Production, 4);
+
+    // Positions the world cannot place are refused: the anchor is dropped, and so is a worker whose
+    // base or delivery is not finite; the rest of the file is read.
+    {
+        XMLLoader loader;
+        ASSERT_TRUE(loader.readText(populationWith(
+            "<Position_x003A_><Anchors_x003A_><x>NaN</x></Anchors_x003A_>"
+            "<Anchors_x003A_><x>1E+30</x></Anchors_x003A_><Anchors_x003A_><x>-INF</x></Anchors_x003A_>"
+            "<Anchors_x003A_><x>3</x><y>0</y><z>4</z></Anchors_x003A_></Position_x003A_>"
+            "<Trabalhador_x003A_><Workers_x003A_><count>1</count><posicao><x>INF</x></posicao></"
+            "Workers_x003A_>"
+            "<Workers_x003A_><count>1</count><delivery><z>NaN</z></delivery></Workers_x003A_>"
+            "<Workers_x003A_><count>2</count><raioAtracao>INF</raioAtracao><freedom>NaN</freedom>"
+            "</Workers_x003A_></Trabalhador_x003A_>")));
+        ASSERT_EQ(loader.popDBFile.list.size(), 1u);
+        const ActorData& a = loader.popDBFile.list[0];
+        ASSERT_EQ(a.anchors.size(), 1u);
+        EXPECT_EQ(a.anchors[0], Vector3(3, 0, 4));
+        ASSERT_EQ(a.worker.size(), 1u);
+        EXPECT_EQ(a.worker[0].count, 2);
+        EXPECT_EQ(a.worker[0].raioAtracao, 0.0f);
+        EXPECT_EQ(a.worker[0].freedom, 0.0f);
+        EXPECT_TRUE(logged("LoadXML: anchor (nan, 0, 0) is not a finite position"));
+        EXPECT_TRUE(logged("LoadXML: worker definition 0 refused"));
+        EXPECT_TRUE(logged("raioAtracao inf is not a finite distance"));
+    }
 
     // Values that do not parse, and counts no world could hold, keep their defaults.
     XMLLoader loader;
