@@ -14,16 +14,8 @@
 namespace hp {
 namespace {
 
-class AdvertisementPauseWindowTest : public test::RenderFixture {
+class AdvertisementPauseWindowTest : public test::GameRenderFixture {
 protected:
-    std::string rootFolder() override { return HP_SOURCE_ROOT; }
-
-    void script(const std::string& text) {
-        std::ostringstream out;
-        ScriptRunner runner(engine(), out);
-        runner.runText(text, "test");
-        ASSERT_EQ(runner.failed(), 0) << out.str();
-    }
     // Pixels that differ between two pictures inside a rectangle (bottom-left origin).
     static int differing(const ImageData& a, const ImageData& b, const Rect& r) {
         int n = 0;

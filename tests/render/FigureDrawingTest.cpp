@@ -18,10 +18,8 @@
 namespace hp {
 namespace {
 
-class FigureDrawingTest : public test::RenderFixture {
+class FigureDrawingTest : public test::GameRenderFixture {
 protected:
-    std::string rootFolder() override { return HP_SOURCE_ROOT; }
-
     // The student as the game has it: tagged "Player", a character mover, a blue capsule renderer.
     GameObject& student() {
         GameObject& o = GameObject::Create("Player");

@@ -19,16 +19,8 @@
 namespace hp {
 namespace {
 
-class FrontEndWindowTest : public test::RenderFixture {
+class FrontEndWindowTest : public test::GameRenderFixture {
 protected:
-    std::string rootFolder() override { return HP_SOURCE_ROOT; }
-
-    void script(const std::string& text) {
-        std::ostringstream out;
-        ScriptRunner runner(engine(), out);
-        runner.runText(text, "test");
-        ASSERT_EQ(runner.failed(), 0) << out.str();
-    }
     // The object at a path from a root ("Canvas/PanelMenu/PlayBtn"); fails the test when missing.
     GameObject& at(const std::string& path) {
         GameObject* o = GameObject::Find(path);

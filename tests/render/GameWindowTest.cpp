@@ -20,17 +20,8 @@
 namespace hp {
 namespace {
 
-class GameWindowTest : public test::RenderFixture {
+class GameWindowTest : public test::GameRenderFixture {
 protected:
-    std::string rootFolder() override { return HP_SOURCE_ROOT; }
-
-    // Runs script lines; every expectation in them must pass.
-    void script(const std::string& text) {
-        std::ostringstream out;
-        ScriptRunner runner(engine(), out);
-        runner.runText(text, "test");
-        ASSERT_EQ(runner.failed(), 0) << out.str();
-    }
     // Where a world point is in the latest drawn frame.
     Vector2 onScreen(const Vector3& world) {
         auto p = window().lastView().toScreen(world, window().width(), window().height());

@@ -27,16 +27,8 @@ constexpr const char* kIntoActivity0 =
     "expect loaded LevelSelection false\nadvance 1\nclick @GamePlay:/Canvas/CutsceneSkip\nframes 10\n"
     "expect active @GamePlay:/Player true\n";
 
-class HudTest : public test::RenderFixture {
+class HudTest : public test::GameRenderFixture {
 protected:
-    std::string rootFolder() override { return HP_SOURCE_ROOT; }
-
-    void script(const std::string& text) {
-        std::ostringstream out;
-        ScriptRunner runner(engine(), out);
-        runner.runText(text, "test");
-        ASSERT_EQ(runner.failed(), 0) << out.str();
-    }
     // An element of the gameplay canvas by its path below the canvas, shown or hidden.
     static GameObject& hud(const std::string& path) {
         GameObject* canvas = GameObject::Find("Canvas");

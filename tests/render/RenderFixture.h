@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/core/Engine.h"
 #include "platform/image/ImageData.h"
+#include "platform/script/ScriptRunner.h"
 #include "platform/ui/UiTypes.h"
 #include "render/Window.h"
 
@@ -98,6 +100,13 @@ protected:
     render::Window& window() { return *window_; }
     void frames(int n) { engine_->frames(n); }
     void advance(double seconds) { engine_->advance(seconds); }
+    /// Runs automation-script lines on this engine; every expectation in them must pass.
+    void script(const std::string& text) {
+        std::ostringstream out;
+        ScriptRunner runner(*engine_, out);
+        runner.runText(text, "test");
+        ASSERT_EQ(runner.failed(), 0) << out.str();
+    }
 
 private:
     static std::string& noDisplay() {
@@ -107,6 +116,12 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<render::Window> window_;
     std::string tempRoot_;
+};
+
+/// The window on the game's own content (the source tree's content/ and resources/).
+class GameRenderFixture : public RenderFixture {
+protected:
+    std::string rootFolder() override { return HP_SOURCE_ROOT; }
 };
 
 }  // namespace hp::test

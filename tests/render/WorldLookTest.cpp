@@ -143,16 +143,8 @@ TEST(DressingTest, ABedsHeadboardStandsAgainstTheWall) {
 
 // ---- in the window ----
 
-class WorldLookTest : public test::RenderFixture {
+class WorldLookTest : public test::GameRenderFixture {
 protected:
-    std::string rootFolder() override { return HP_SOURCE_ROOT; }
-
-    void script(const std::string& text) {
-        std::ostringstream out;
-        ScriptRunner runner(engine(), out);
-        runner.runText(text, "test");
-        ASSERT_EQ(runner.failed(), 0) << out.str();
-    }
     void intoActivity0() {
         script(
             "load School\nframes 3\nclick @LevelSelection:/Canvas/Scroll/Mode1/Level0\nframes 5\n"
