@@ -18,6 +18,7 @@
 // Per-frame hooks run only for components that are enabled, whose object is active in the hierarchy
 // and that have started.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,10 +65,12 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnGUI() {}
+    // The defaults of the four per-frame hooks note on the component that its type does not override
+    // them, and the engine's passes skip it for that hook from then on. An override must not call them.
+    virtual void FixedUpdate() { noHooks_ |= kNoFixedUpdate; }
+    virtual void Update() { noHooks_ |= kNoUpdate; }
+    virtual void LateUpdate() { noHooks_ |= kNoLateUpdate; }
+    virtual void OnGUI() { noHooks_ |= kNoOnGUI; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -95,6 +98,8 @@ private:
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
     bool asset_ = false;         // part of a loaded template: never receives hooks
+    uint8_t noHooks_ = 0;        // per-frame hooks found not overridden (kNo... bits)
+    static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoOnGUI = 8;
     uint64_t bornFrame_ = 0;
     size_t engineSlot_ = 0;        // index in the engine's component list
     uint64_t creationSerial_ = 0;  // creation order among the engine's components (0 = not attached)

@@ -207,10 +207,11 @@ void Engine::advance(double realSeconds) {
 }
 
 template <class Fn>
-void Engine::updatePass(Fn&& fn) {
+void Engine::updatePass(uint8_t skipBit, Fn&& fn) {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (!c || !c->started_ || !c->enabled_ || c->pendingDestroy_ || !c->owner_->activeInHierarchy_)
+        if (!c || (c->noHooks_ & skipBit) || !c->started_ || !c->enabled_ || c->pendingDestroy_ ||
+            !c->owner_->activeInHierarchy_)
             continue;
         try {
             fn(*c);
@@ -261,7 +262,7 @@ void Engine::step(double realDt) {
     input_->beginFrame(static_cast<float>(realDt));
     for (auto& s : systems_) s->beforeUpdate();
     startPass();
-    updatePass([](Component& c) { c.Update(); });
+    updatePass(Component::kNoUpdate, [](Component& c) { c.Update(); });
 
     // 3. frame waits
     sequences_.resumeFrameWaits(time_.frameCount, time_.time, time_.unscaledTime);
@@ -270,9 +271,9 @@ void Engine::step(double realDt) {
     for (auto& s : systems_) s->animate(time_.deltaTime);
 
     // 5. LateUpdate, interface, render
-    updatePass([](Component& c) { c.LateUpdate(); });
+    updatePass(Component::kNoLateUpdate, [](Component& c) { c.LateUpdate(); });
     for (auto& s : systems_) s->afterLateUpdate();
-    updatePass([](Component& c) { c.OnGUI(); });
+    updatePass(Component::kNoOnGUI, [](Component& c) { c.OnGUI(); });
     for (auto& s : systems_) s->gui();
     if (!options_.headless)
         for (auto& s : systems_) s->render();
@@ -302,7 +303,7 @@ void Engine::fixedSteps() {
         time_.fixedTime += time_.fixedDeltaTime;
         ++time_.fixedStepCount;
         time_.inFixedStep = true;
-        updatePass([](Component& c) { c.FixedUpdate(); });
+        updatePass(Component::kNoFixedUpdate, [](Component& c) { c.FixedUpdate(); });
         for (auto& s : systems_) s->fixedStep(time_.fixedDeltaTime);
         time_.inFixedStep = false;
         sequences_.resumeFixedWaits(time_.fixedStepCount);

@@ -237,7 +237,7 @@ private:
     void applyPauseRequest();
     void startPass();
     template <class Fn>
-    void updatePass(Fn&& fn);
+    void updatePass(uint8_t skipBit, Fn&& fn);
     void endOfFrame();
     void processDestroyQueue();
     void removeComponent(Component& c);

@@ -114,12 +114,14 @@ void GajoCitizen::Update() {
     InteractionHandler* h = handler();
     if (iEstado != State::VIVO || !walker || !behavior || !h) return;
     Animator* a = animator();
-    if (!h->isInteracting && !(a && a->GetBool("interact"))) {
+    static const int kInteract = Animator::StringToHash("interact");
+    static const int kWalk = Animator::StringToHash("walk");
+    if (!h->isInteracting && !(a && a->GetBool(kInteract))) {
         h->resetInteractionAnimationVariables();
         if (a) {
             NavMeshAgent* agent = navAgent();
             Vector3 destination = agent ? agent->destination() : position();
-            a->SetBool("walk", Distance(position(), destination) > 0.15f);
+            a->SetBool(kWalk, Distance(position(), destination) > 0.15f);
         }
         return;
     }

@@ -141,13 +141,18 @@ void InteractionHandler::resetInteractionAnimationVariables() {
     GajoCitizen* self = _parent.get();
     Animator* a = self ? self->animator() : nullptr;
     if (!a) return;
-    static const char* const flags[] = {
-        "interact",         "ataca",         "mate",          "noInitiativeWin",
-        "noInitiativeLose", "initiativeWin", "initiativeLose"};
+    // Hashes of the interaction flags, computed once (this runs every frame for every idle citizen).
+    static const int flags[] = {Animator::StringToHash("interact"),
+                                Animator::StringToHash("ataca"),
+                                Animator::StringToHash("mate"),
+                                Animator::StringToHash("noInitiativeWin"),
+                                Animator::StringToHash("noInitiativeLose"),
+                                Animator::StringToHash("initiativeWin"),
+                                Animator::StringToHash("initiativeLose")};
     bool any = false;
-    for (const char* f : flags) any = any || a->GetBool(f);
+    for (int f : flags) any = any || a->GetBool(f);
     if (!any) return;
-    for (const char* f : flags) a->SetBool(f, false);
+    for (int f : flags) a->SetBool(f, false);
 }
 
 float InteractionHandler::engageInDialog(GajoCitizen* interactionPartner) {

@@ -28,6 +28,21 @@ bool finite3(const Vector3& v) {
 bool sameish(const Vector3& a, const Vector3& b) {
     return SqrMagnitude(a - b) < 1e-10f;
 }
+// Parameter hashes of the locomotion controller, computed once.
+const int kWalkingSpeed = Animator::StringToHash("value_WalkingSpeed");
+const int kRun = Animator::StringToHash("run");
+const int kWalk = Animator::StringToHash("walk");
+const int kVelX = Animator::StringToHash("velx");
+const int kVelY = Animator::StringToHash("vely");
+const int kStepRight = Animator::StringToHash("step_right");
+const int kStepLeft = Animator::StringToHash("step_left");
+const int kNothingToDo = Animator::StringToHash("nothingToDo");
+const int kTurningRight = Animator::StringToHash("turning-right");
+const int kTurningLeft = Animator::StringToHash("turning-left");
+// AnimatorStateInfo::IsName with the name's hash already known.
+bool isState(const AnimatorStateInfo& info, int hash) {
+    return hash != 0 && (hash == info.fullPathHash || hash == info.shortNameHash);
+}
 }  // namespace
 
 WalkerAI* Navigation::parent() const {
@@ -102,9 +117,9 @@ void Navigation::startWalking() {
     if (Animator* anim = animator()) {
         anim->setEnabled(true);
         anim->speed = 1.0f;
-        anim->SetFloat("value_WalkingSpeed", 1.0f);
-        anim->SetBool("run", false);
-        anim->SetBool("walk", true);
+        anim->SetFloat(kWalkingSpeed, 1.0f);
+        anim->SetBool(kRun, false);
+        anim->SetBool(kWalk, true);
     }
 }
 
@@ -113,9 +128,9 @@ void Navigation::startRunning() {
     locomotionMode = LocomotionMode::MODE_RUNNING;
     if (Animator* anim = animator()) {
         anim->setEnabled(true);
-        anim->SetFloat("value_WalkingSpeed", 1.0f);
-        anim->SetBool("walk", false);
-        anim->SetBool("run", true);
+        anim->SetFloat(kWalkingSpeed, 1.0f);
+        anim->SetBool(kWalk, false);
+        anim->SetBool(kRun, true);
     }
 }
 
@@ -126,8 +141,8 @@ void Navigation::stopMoving() {
     }
     locomotionMode = LocomotionMode::MODE_STOPPED;
     if (Animator* anim = animator()) {
-        anim->SetBool("run", false);
-        anim->SetBool("walk", false);
+        anim->SetBool(kRun, false);
+        anim->SetBool(kWalk, false);
     }
 }
 
@@ -142,16 +157,16 @@ void Navigation::stepRight() {
     Animator* anim = animator();
     if (!anim) return;
     AnimatorStateInfo info = anim->GetCurrentAnimatorStateInfo(layerIndex);
-    if (info.IsName("turning-right") && info.normalizedTime <= 1.0f) return;
-    anim->SetTrigger("step_right");
+    if (isState(info, kTurningRight) && info.normalizedTime <= 1.0f) return;
+    anim->SetTrigger(kStepRight);
 }
 
 void Navigation::stepLeft() {
     Animator* anim = animator();
     if (!anim) return;
     AnimatorStateInfo info = anim->GetCurrentAnimatorStateInfo(layerIndex);
-    if (info.IsName("turning-left") && info.normalizedTime <= 1.0f) return;
-    anim->SetTrigger("step_left");
+    if (isState(info, kTurningLeft) && info.normalizedTime <= 1.0f) return;
+    anim->SetTrigger(kStepLeft);
 }
 
 bool Navigation::ContainsParam(Animator* anim, const std::string& name) {
@@ -298,7 +313,7 @@ void Navigation::moveGajo() {
     bool shouldMove = speedNow > VELOCIDADE_MINIMA && a->remainingDistance() > RAIO;
     if (anim) {
         if (locomotionMode == LocomotionMode::MODE_WALKING) {
-            anim->SetBool("walk", shouldMove);
+            anim->SetBool(kWalk, shouldMove);
             if (speedNow < VELOCIDADE_MINIMA)
                 anim->speed = 0.05f;
             else if (speedNow < VELOCIDADE_MINIMA_VEZES2)
@@ -308,11 +323,11 @@ void Navigation::moveGajo() {
             else
                 anim->speed = 1.0f;
         } else if (locomotionMode == LocomotionMode::MODE_RUNNING) {
-            anim->SetBool("run", shouldMove);
+            anim->SetBool(kRun, shouldMove);
             if (shouldMove && speedNow < RAIO) anim->speed = speedNow;
         }
-        anim->SetFloat("velx", velocity.x);
-        anim->SetFloat("vely", velocity.y);
+        anim->SetFloat(kVelX, velocity.x);
+        anim->SetFloat(kVelY, velocity.y);
     }
     if (glm::length(smoothDeltaPosition) > RAIO)
         a->setNextPosition(pos + 0.09f * delta);
@@ -344,7 +359,7 @@ void Navigation::stopAndRestart() {
 void Navigation::OnAnimatorMove() {
     if (locomotionMode == LocomotionMode::MODE_STOPPED) return;
     Animator* anim = animator();
-    if (!anim || !(anim->GetFloat("value_WalkingSpeed") > 0.0f)) return;
+    if (!anim || !(anim->GetFloat(kWalkingSpeed) > 0.0f)) return;
     Vector3 root = anim->rootPosition();
     NavMeshHit hit;
     NavMesh::SamplePosition(root, hit, 1.0f, NavMesh::AllAreas);
@@ -387,7 +402,7 @@ void Navigation::LateUpdate() {
         if (ContainsParam(anim, "step_right"))
             stepRight();
         else
-            anim->SetTrigger("nothingToDo");
+            anim->SetTrigger(kNothingToDo);
     }
 }
 

@@ -58,6 +58,28 @@ private:
 };
 HP_REFLECT(LifecycleProbe).field("label", &LifecycleProbe::label);
 
+// Each overrides one per-frame hook only; the engine reaches the defaults of the other three.
+class OnlyFixed : public Behaviour {
+public:
+    void FixedUpdate() override { journal().push_back("Fixed@" + std::to_string(Time::frameCount())); }
+};
+class OnlyUpdate : public Behaviour {
+public:
+    void Update() override { journal().push_back("Update@" + std::to_string(Time::frameCount())); }
+};
+class OnlyLate : public Behaviour {
+public:
+    void LateUpdate() override { journal().push_back("Late@" + std::to_string(Time::frameCount())); }
+};
+class OnlyGui : public Behaviour {
+public:
+    void OnGUI() override { journal().push_back("Gui@" + std::to_string(Time::frameCount())); }
+};
+HP_REFLECT(OnlyFixed);
+HP_REFLECT(OnlyUpdate);
+HP_REFLECT(OnlyLate);
+HP_REFLECT(OnlyGui);
+
 std::vector<std::string> withoutFixedSteps(const std::vector<std::string>& in) {
     std::vector<std::string> out;
     for (auto& e : in)
@@ -184,6 +206,25 @@ TEST_F(LifecycleTest, UpdateSeesFixedStepsFirstAndLateUpdateLast) {
     frames(1);  // frame 2 holds the first fixed step (time 0.033 s)
     EXPECT_THAT(journal(), ElementsAre("A.FixedUpdate@2", "B.FixedUpdate@2", "A.Update@2", "B.Update@2",
                                        "A.LateUpdate@2", "B.LateUpdate@2"));
+}
+
+TEST_F(LifecycleTest, AHookNotOverriddenIsSkippedWithoutLosingTheOverriddenOnes) {
+    GameObject& o = GameObject::Create("one hook each");
+    o.AddComponent<OnlyFixed>();
+    o.AddComponent<OnlyUpdate>();
+    o.AddComponent<OnlyLate>();
+    o.AddComponent<OnlyGui>();
+    frames(1);
+    journal().clear();
+    frames(3);
+    EXPECT_THAT(journal(), ElementsAre("Fixed@2", "Update@2", "Late@2", "Gui@2", "Fixed@3", "Update@3",
+                                       "Late@3", "Gui@3", "Fixed@4", "Update@4", "Late@4", "Gui@4"));
+    // A default reached directly marks only its own hook.
+    OnlyUpdate& u = *o.GetComponent<OnlyUpdate>();
+    u.Component::LateUpdate();
+    journal().clear();
+    frames(1);
+    EXPECT_THAT(entries("Update@"), ElementsAre("Update@5"));
 }
 
 // ---- destruction ----
