@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,13 +95,5 @@ int main(int argc, char** argv) {
         kill(g_xvfb, SIGTERM);
         waitpid(g_xvfb, nullptr, 0);
     }
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers the window program ends without the exit-time leak check: in a CTest run
-    // LeakSanitizer's stop-the-world tracer itself crashes (SIGSEGV) in some of these processes after
-    // every test has passed, with Mesa and SDL loaded. Address errors are still caught as they happen;
-    // leaks of the engine are checked by hallpass-tests and the scripts, which draw nothing.
-    std::fflush(nullptr);
-    _exit(rc);
-#endif
     return rc;
 }
