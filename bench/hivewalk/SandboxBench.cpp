@@ -39,6 +39,7 @@
 #include "platform/core/Engine.h"
 #include "platform/nav/NavBake.h"
 #include "population/world/CitizenFactory.h"
+#include "population/world/CrowdLayout.h"
 #include "population/world/Sandbox.h"
 
 namespace {
@@ -239,6 +240,9 @@ Row measure(const Options& o, int citizens, int threads) {
         std::fprintf(stderr, "hivewalk-bench: the Hivewalk scene cannot be loaded\n");
         return row;
     }
+    // Room for the crowd as the sandbox plans it (citizens per m² of anchor disc): a large crowd gets
+    // more anchors and ground instead of piling up on the shipped ones.
+    CrowdLayout::extendFor(citizens);
     sandbox.advance(0.1);
     const int spawnFrames = std::max(1, static_cast<int>(std::lround(o.spawnSeconds * 60.0)));
     int made = 0;
