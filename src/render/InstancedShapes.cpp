@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "render/GlProgram.h"
+
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -57,21 +59,6 @@ void main() {
     fragColor = vec4(min(lit, vec3(1.0)), vColor.a);
 }
 )";
-
-unsigned compile(GLenum kind, const char* source) {
-    unsigned s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    int ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("instancing shader does not compile: ") + log);
-    }
-    return s;
-}
 
 constexpr size_t kFloats = 7;  // position, normal, colour slot
 
@@ -162,26 +149,7 @@ void unitCylinder(std::vector<float>& v, std::vector<uint32_t>& idx, int segment
 }  // namespace
 
 InstancedShapes::InstancedShapes() {
-    unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    unsigned fs = 0;
-    try {
-        fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    } catch (...) {
-        glDeleteShader(vs);
-        throw;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    int ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program_);
-        throw std::runtime_error("instancing shader program does not link");
-    }
+    program_ = linkProgram(kVertexShader, kFragmentShader);
     uViewProj_ = glGetUniformLocation(program_, "uViewProj");
     uLight_ = glGetUniformLocation(program_, "uLight");
     uEye_ = glGetUniformLocation(program_, "uEye");

@@ -24,6 +24,7 @@
 #include "platform/scene/Visual.h"
 #include "render/Dressing.h"
 #include "render/Figure.h"
+#include "render/GlProgram.h"
 
 namespace hp::render {
 
@@ -251,21 +252,6 @@ struct Vertex {
     glm::vec3 pos, normal;
 };
 
-unsigned compile(GLenum kind, const char* source) {
-    unsigned s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    int ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("shader does not compile: ") + log);
-    }
-    return s;
-}
-
 void addQuad(std::vector<Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 c, glm::vec3 u, glm::vec3 w,
              glm::vec3 n) {
     // Wound counter-clockwise round the outward normal (as every closed mesh here), so back faces can
@@ -418,32 +404,6 @@ ViewPose fallbackPose(float zoom) {
 // ---- renderer ----
 
 namespace {
-
-unsigned link(const char* vertex, const char* fragment) {
-    unsigned vs = compile(GL_VERTEX_SHADER, vertex);
-    unsigned fs = 0;
-    try {
-        fs = compile(GL_FRAGMENT_SHADER, fragment);
-    } catch (...) {
-        glDeleteShader(vs);
-        throw;
-    }
-    unsigned program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    int ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        glDeleteProgram(program);
-        throw std::runtime_error(std::string("shader program does not link: ") + log);
-    }
-    return program;
-}
 
 SceneRenderer::Uniforms locate(unsigned program) {
     auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
@@ -599,7 +559,7 @@ SceneRenderer::SceneRenderer() {
     // Plain surfaces are compiled now (a driver that cannot is found at once); the other surfaces' programs
     // the first time one is drawn.
     compileProgram(0, false);
-    skyProgram_ = link(kSkyVertexShader, kSkyFragmentShader);
+    skyProgram_ = linkProgram(kSkyVertexShader, kSkyFragmentShader);
     uSkyInvVP_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
     uSkyEye_ = glGetUniformLocation(skyProgram_, "uEye");
     uSkyTop_ = glGetUniformLocation(skyProgram_, "uTop");
@@ -1014,7 +974,7 @@ bool SceneRenderer::prepareShadows() {
     if (shadowTried_) return shadowFbo_ != 0;
     shadowTried_ = true;
     try {
-        depthProgram_ = link(kVertexShader, kDepthFragmentShader);
+        depthProgram_ = linkProgram(kVertexShader, kDepthFragmentShader);
     } catch (const std::exception& e) {
         log::Error("scene: drawing without shadows: {}", e.what());
         return false;
@@ -1083,7 +1043,7 @@ void SceneRenderer::buildSignText() {
     if (!d.atlas) return;
     if (!textProgram_) {
         try {
-            textProgram_ = link(kTextVertexShader, kTextFragmentShader);
+            textProgram_ = linkProgram(kTextVertexShader, kTextFragmentShader);
         } catch (const std::exception& e) {
             log::Error("scene: the signs stay blank: {}", e.what());
             return;
@@ -1216,7 +1176,7 @@ void SceneRenderer::compileProgram(int surface, bool cut) {
     Program& p = programs_[surface][cut ? 1 : 0];
     std::string source = "#version 330 core\n#define SURFACE " + std::to_string(surface) + "\n" +
                          (cut ? "#define CUT 1\n" : "") + kFragmentShader;
-    p.id = link(kVertexShader, source.c_str());
+    p.id = linkProgram(kVertexShader, source.c_str());
     p.u = locate(p.id);
 }
 

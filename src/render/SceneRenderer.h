@@ -30,8 +30,8 @@
 
 #include "platform/core/Math.h"
 #include "platform/scene/Visual.h"
-#include "render/ThreatView.h"
 #include "render/Figure.h"
+#include "render/ThreatView.h"
 
 namespace hp {
 class Camera;

@@ -1,7 +1,9 @@
 #include "render/ThreatView.h"
 
 #include <GL/glew.h>
+
 #include <imgui.h>
+#include "render/GlProgram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,19 +45,6 @@ struct Vertex {
     glm::vec3 pos;
     glm::vec4 color;
 };
-
-unsigned compile(GLenum kind, const char* source) {
-    unsigned s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    int ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(s);
-        throw std::runtime_error("threat view shader does not compile");
-    }
-    return s;
-}
 
 Vector3 flat(const Vector3& v) {
     return {v.x, 0.0f, v.z};
@@ -198,23 +187,7 @@ void ThreatView::draw(const ViewMatrices& view) {
     if (broken_) return;
     if (!program_) {
         try {
-            unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader);
-            unsigned fs = 0;
-            try {
-                fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-            } catch (...) {
-                glDeleteShader(vs);
-                throw;
-            }
-            program_ = glCreateProgram();
-            glAttachShader(program_, vs);
-            glAttachShader(program_, fs);
-            glLinkProgram(program_);
-            glDeleteShader(vs);
-            glDeleteShader(fs);
-            int ok = 0;
-            glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-            if (!ok) throw std::runtime_error("threat view shaders do not link");
+            program_ = linkProgram(kVertexShader, kFragmentShader);
         } catch (const std::exception& e) {
             // The marks over the head and the edge flash still show; only the beams are missing.
             log::Error("window: the teacher's beams are not drawn: {}", e.what());
