@@ -136,6 +136,7 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
     double simMs = 0.0, drawMs = 0.0;
     uint64_t frames = 0, steps = 0;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto runStart = Clock::now();
     while (window->pumpEvents() && !engine.app().quitRequested()) {
         if (run.seconds && engine.time().time >= *run.seconds - 1e-9) break;
         if (run.frames && frames >= *run.frames) break;
@@ -156,8 +157,9 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
         }
         owed = std::min(owed, step);  // what could not be run is dropped
         status = sandbox.status();
+        // The previous picture is shown now and this one drawn while the next steps run.
         auto drawStart = Clock::now();
-        window->drawFrame();
+        window->submitFrame();
         auto drawEnd = Clock::now();
         ++frames;
         steps += static_cast<uint64_t>(n);
@@ -170,14 +172,18 @@ std::optional<int> runInWindow(hp::Engine& engine, Sandbox& sandbox, const Windo
             paceWall = paceGame = 0.0;
         }
     }
+    window->presentFrame();
+    // Drawing is the time spent handing a picture over and waiting for the one before it; the
+    // driver draws while the steps run, so a frame takes less than the two added up.
     if (frames > 0)
-        std::cout << fmt::format(
-                         "window: {} frames, {:.1f} ms drawing and {:.1f} ms simulation per frame "
-                         "({:.2f} steps of {:.1f} ms game time per frame), {:.1f} game s in the run",
-                         frames, drawMs / frames, simMs / frames,
-                         static_cast<double>(steps) / static_cast<double>(frames), step * 1000.0,
-                         engine.time().time)
-                  << std::endl;
+        std::cout
+            << fmt::format(
+                   "window: {} frames, {:.1f} ms per frame ({:.1f} ms drawing and {:.1f} ms "
+                   "simulation), {:.2f} steps of {:.1f} ms game time per frame, {:.1f} game s in the run",
+                   frames, ms(Clock::now() - runStart) / static_cast<double>(frames), drawMs / frames,
+                   simMs / frames, static_cast<double>(steps) / static_cast<double>(frames), step * 1000.0,
+                   engine.time().time)
+            << std::endl;
     std::cout << "summary: " << Sandbox::formatStatus(sandbox.status()) << std::endl;
     return 0;
 }

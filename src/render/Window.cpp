@@ -515,12 +515,27 @@ void Window::render(bool present) {
 }
 
 void Window::drawFrame() {
+    presentFrame();
     render(true);
+}
+
+void Window::submitFrame() {
+    presentFrame();
+    render(false);
+    glFlush();  // the driver starts on the picture now, not at the swap
+    pending_ = true;
+}
+
+void Window::presentFrame() {
+    if (!pending_) return;
+    pending_ = false;
+    SDL_GL_SwapWindow(impl_->window);
 }
 
 ImageData Window::capture() {
     // ImGui lays out a window that appears for the first time in that frame and shows it from the
     // next: a first pass lets the picture hold panels that just opened.
+    presentFrame();
     render(false);
     render(false);
     ImageData img;
@@ -600,10 +615,13 @@ int Window::run(const RunOptions& options) {
                       shot.width, shot.height, engine_.time().time);
             return 0;
         }
-        if (options.drawEveryFrame) drawFrame();
+        // The picture of this frame is presented after the next engine frame (submitFrame): the
+        // driver draws it while the game runs.
+        if (options.drawEveryFrame) submitFrame();
         recordFrame(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
         if (stopNow) break;
     }
+    presentFrame();
     if (!options.screenshot.empty()) {
         log::Error("window: closed before the screenshot {} was taken", options.screenshot);
         return 1;

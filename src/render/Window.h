@@ -105,6 +105,14 @@ public:
     bool pumpEvents();
     /// Draws the engine's current state and presents it.
     void drawFrame();
+    /// Draws the engine's current state and hands it to the driver without waiting for it to be
+    /// drawn; presentFrame() shows it. In between the program can run its next engine frame while a
+    /// software rasteriser's threads fill the picture, so a frame costs about the longer of drawing
+    /// and simulating rather than their sum (the picture shown is one engine frame old). A frame still
+    /// pending is presented first by the next submitFrame(), drawFrame() or capture().
+    void submitFrame();
+    /// Shows the frame submitFrame() drew; nothing when none is pending.
+    void presentFrame();
     /// Draws the engine's current state and returns it as RGBA pixels (rows from the top), with every
     /// panel open at that moment laid out (the picture is drawn twice, the first pass not presented).
     ImageData capture();
@@ -155,6 +163,7 @@ private:
     int width_ = 0, height_ = 0;
     ViewMatrices lastView_;
     std::vector<double> frameMs_;
+    bool pending_ = false;  ///< a submitted frame waits for presentFrame()
 };
 
 }  // namespace hp::render
