@@ -323,8 +323,11 @@ CrowdView::CrowdView(Window& window) : window_(window), state_(std::make_shared<
             auto [lo, hi] = std::minmax_element(series.values.begin(), series.values.end());
             float vmin = *lo, vmax = *hi;
             if (vmax - vmin < 1e-6f) {
+                // A flat series gets a range round its value; one that never went below zero (a
+                // count) does not get a negative axis.
                 float pad = std::max(std::fabs(vmax) * 0.1f, 0.5f);
-                vmin -= pad, vmax += pad;
+                vmin = (vmin >= 0.0f && vmin - pad < 0.0f) ? 0.0f : vmin - pad;
+                vmax += pad;
             }
             double t0 = series.times.front(), t1 = std::max(series.times.back(), t0 + 1e-6);
             char buf[32];
