@@ -10,7 +10,13 @@
 // HALLPASS_THREADS set, so the shared worker pool is sized for it; the table compares both.
 //
 //   hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]
-//                  [--spawn-seconds S] [--settle-seconds S] [--seed N]
+//                  [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace] [--no-fork]
+//
+// --trace prints the mean frame time of every simulated second before the timed frames (and how
+// piled up the agents are); --no-fork runs the first thread setting in this process, for profilers
+// that do not follow a fork (valgrind --tool=callgrind --instr-atstart=no
+// --toggle-collect='*timedStep*', instrumentation switched on with callgrind_control once the trace
+// says "timing").
 
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
@@ -37,7 +43,9 @@
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
 #include "platform/nav/NavBake.h"
+#include "population/agents/Gajo.h"
 #include "population/world/CitizenFactory.h"
 #include "population/world/CrowdLayout.h"
 #include "population/world/Sandbox.h"
@@ -53,6 +61,8 @@ struct Options {
     double spawnSeconds = 2.0;
     double settleSeconds = 3.0;
     uint32_t seed = 7;
+    bool noFork = false;  // the first thread setting only, in this process (for profilers)
+    bool trace = false;   // ms per frame of every simulated second before the timed frames, on stderr
 };
 
 int framesFor(const Options& o, int citizens) {
@@ -222,6 +232,34 @@ Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) 
 
 // ---- the sandbox ----
 
+// How piled up the agents are: the most agents in one 1 m square of the ground, and how many agents
+// stand in squares holding 8 or more.
+struct Piles {
+    int fullest = 0, crowded = 0;
+};
+
+Piles pilesNow() {
+    std::map<std::pair<long, long>, int> cells;
+    for (Gajo* g : Gajo::registry()) {
+        if (!g || !g->awoken()) continue;
+        hp::Vector3 p = g->transform().position();
+        if (!std::isfinite(p.x) || !std::isfinite(p.z)) continue;
+        ++cells[{std::lround(std::floor(p.x)), std::lround(std::floor(p.z))}];
+    }
+    Piles r;
+    for (const auto& [cell, n] : cells) {
+        r.fullest = std::max(r.fullest, n);
+        if (n >= 8) r.crowded += n;
+    }
+    return r;
+}
+
+// One timed frame, in a function of its own so that a profiler can be told to count only these
+// (valgrind --tool=callgrind --toggle-collect='*timedStep*').
+[[gnu::noinline]] void timedStep(Sandbox& sandbox) {
+    sandbox.step();
+}
+
 Row measure(const Options& o, int citizens, int threads) {
     Row row;
     row.threads = threads;
@@ -235,34 +273,61 @@ Row measure(const Options& o, int citizens, int threads) {
     SandboxOptions sopts;
     sopts.citizens = 0;  // created below, spread over the first seconds
     sopts.readPopulationFile = false;
+    // Room for the crowd as the sandbox plans it (citizens per m² of anchor disc): a large crowd gets
+    // more anchors and ground instead of piling up on the shipped ones. The world sizes the layout
+    // when it starts; anchors added before that are dropped when the manager copies its own list.
+    sopts.roomFor = citizens;
     Sandbox sandbox(engine, sopts);
     if (!sandbox.start()) {
         std::fprintf(stderr, "hivewalk-bench: the Hivewalk scene cannot be loaded\n");
         return row;
     }
-    // Room for the crowd as the sandbox plans it (citizens per m² of anchor disc): a large crowd gets
-    // more anchors and ground instead of piling up on the shipped ones.
-    CrowdLayout::extendFor(citizens);
     sandbox.advance(0.1);
+    // A crowd on too few anchors piles up at the anchors (placement gives up after 250 tries) and the
+    // bench would time the pile, not the crowd.
+    if (int room = CrowdLayout::capacity(); room < citizens)
+        std::fprintf(stderr, "hivewalk-bench: the layout has room for %d citizens only, %d are created\n",
+                     room, citizens);
+    // With --trace, the mean ms per frame of every simulated second so far: shows whether the timed
+    // frames come after the cost has levelled off.
+    double traceMs = 0.0;
+    int traceFrames = 0;
+    auto tracedStep = [&](const char* phase) {
+        auto t0 = Clock::now();
+        sandbox.step();
+        if (!o.trace) return;
+        traceMs += msSince(t0);
+        if (++traceFrames < 60) return;
+        Piles p = pilesNow();
+        std::fprintf(stderr,
+                     "  %d citizens, %s, t=%.1f s: %.2f ms per frame; fullest 1 m square %d agents, %d "
+                     "agents in squares of 8 or more\n",
+                     citizens, phase, engine.time().time, traceMs / traceFrames, p.fullest, p.crowded);
+        traceMs = 0.0;
+        traceFrames = 0;
+    };
     const int spawnFrames = std::max(1, static_cast<int>(std::lround(o.spawnSeconds * 60.0)));
     int made = 0;
     for (int f = 0; f < spawnFrames && !engine.app().quitRequested(); ++f) {
         int due = static_cast<int>(static_cast<long long>(citizens) * (f + 1) / spawnFrames);
         for (; made < due; ++made)
             CitizenFactory::criaGajo_Producao(made, CitizenFactory::anchorRadius_Production);
-        sandbox.step();
+        tracedStep("creating");
     }
-    sandbox.advance(o.settleSeconds);
+    const int settleFrames = static_cast<int>(std::lround(o.settleSeconds * 60.0));
+    for (int f = 0; f < settleFrames && !engine.app().quitRequested(); ++f) tracedStep("settling");
+    if (o.trace) std::fprintf(stderr, "  %d citizens: timing %d frames\n", citizens, row.frames);
     double total = 0.0;
     for (int f = 0; f < row.frames && !engine.app().quitRequested(); ++f) {
         auto t0 = Clock::now();
         double c0 = cpuMs();
-        sandbox.step();
+        timedStep(sandbox);
         row.oursCpuMs += cpuMs() - c0;
         double ms = msSince(t0);
         total += ms;
         row.oursMaxMs = std::max(row.oursMaxMs, ms);
     }
+    if (o.trace) std::fprintf(stderr, "  %d citizens: the timed frames are done\n", citizens);
     row.oursMs = total / row.frames;
     row.oursCpuMs /= row.frames;
     row.cutShort = engine.app().quitRequested();
@@ -356,13 +421,18 @@ int main(int argc, char** argv) {
             o.spawnSeconds = std::atof(next().c_str());
         } else if (a == "--settle-seconds") {
             o.settleSeconds = std::atof(next().c_str());
+        } else if (a == "--no-fork") {
+            o.noFork = true;
+        } else if (a == "--trace") {
+            o.trace = true;
         } else if (a == "--seed") {
             o.seed = static_cast<uint32_t>(std::atoll(next().c_str()));
         } else {
             std::fprintf(
                 stderr,
                 "usage: hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]\n"
-                "                      [--spawn-seconds S] [--settle-seconds S] [--seed N]\n");
+                "                      [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace]\n"
+                "                      [--no-fork]\n");
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
@@ -375,7 +445,14 @@ int main(int argc, char** argv) {
                 o.spawnSeconds, o.settleSeconds);
 
     std::map<int, std::vector<Row>> byThreads;
-    for (int t : o.threads) byThreads[t] = runChild(o, t);
+    if (o.noFork) {
+        // The pool is sized from the environment when first used; set it before anything runs.
+        o.threads.resize(1);
+        setenv("HALLPASS_THREADS", std::to_string(o.threads[0]).c_str(), 1);
+        for (int n : o.counts) byThreads[o.threads[0]].push_back(measure(o, n, o.threads[0]));
+    } else {
+        for (int t : o.threads) byThreads[t] = runChild(o, t);
+    }
 
     std::printf(
         "\nwall ms per frame (ratio = ours / bare), process CPU ms per frame, microseconds per agent:\n");
