@@ -10,7 +10,14 @@
 // HALLPASS_THREADS set, so the shared worker pool is sized for it; the table compares both.
 //
 //   hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]
-//                  [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace] [--no-fork]
+//                  [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace]
+//                  [--crowd-regions N] [--quality S] [--no-fork]
+//
+// --crowd-regions N runs the sandbox with N navigation crowds over strips of the ground (the bare
+// crowd stays one crowd). --quality S steps S more simulated seconds after the timed frames and
+// reports how well the agents avoid each other: new contacts (two agents' centres closer than 1 m,
+// two agent radii) per minute, and of the agents that had a path to walk both at the start and the
+// end of those seconds, how many moved less than 1 m ("stuck").
 //
 // --trace prints the mean frame time of every simulated second before the timed frames (and how
 // piled up the agents are); --no-fork runs the first thread setting in this process, for profilers
@@ -45,6 +52,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 #include "platform/nav/NavBake.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "population/agents/Gajo.h"
 #include "population/world/CitizenFactory.h"
 #include "population/world/CrowdLayout.h"
@@ -61,8 +70,10 @@ struct Options {
     double spawnSeconds = 2.0;
     double settleSeconds = 3.0;
     uint32_t seed = 7;
-    bool noFork = false;  // the first thread setting only, in this process (for profilers)
-    bool trace = false;   // ms per frame of every simulated second before the timed frames, on stderr
+    int crowdRegions = 1;  // navigation crowds over strips of the ground (1: the single crowd)
+    double quality = 0.0;  // seconds of avoidance figures after the timed frames (0: none)
+    bool noFork = false;   // the first thread setting only, in this process (for profilers)
+    bool trace = false;    // ms per frame of every simulated second before the timed frames, on stderr
 };
 
 int framesFor(const Options& o, int citizens) {
@@ -82,6 +93,10 @@ struct Row {
     double bareMaxMs = 0;
     double bareCpuMs = 0;
     bool cutShort = false;
+    // Avoidance over the --quality window: agent pairs coming closer than two radii (per minute) and
+    // agents that had a path to walk and did not get anywhere.
+    double contactsPerMinute = -1.0;
+    int stuck = -1, walking = 0;
 };
 
 double msSince(Clock::time_point t0) {
@@ -254,6 +269,41 @@ Piles pilesNow() {
     return r;
 }
 
+// Agents closer than two agent radii (1 m) to each other, as pairs (lower registry index first).
+std::vector<std::pair<uint32_t, uint32_t>> contactsNow() {
+    const auto& reg = Gajo::registry();
+    std::map<std::pair<long, long>, std::vector<uint32_t>> cells;
+    std::vector<hp::Vector3> at(reg.size(), hp::Vector3(NAN));
+    for (uint32_t k = 0; k < reg.size(); ++k) {
+        Gajo* g = reg[k];
+        if (!g || !g->awoken() || !g->gameObject().activeInHierarchy()) continue;
+        at[k] = g->transform().position();
+        if (!std::isfinite(at[k].x) || !std::isfinite(at[k].z)) continue;
+        cells[{std::lround(std::floor(at[k].x)), std::lround(std::floor(at[k].z))}].push_back(k);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const auto& [cell, list] : cells)
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dz = -1; dz <= 1; ++dz) {
+                auto it = cells.find({cell.first + dx, cell.second + dz});
+                if (it == cells.end()) continue;
+                for (uint32_t a : list)
+                    for (uint32_t b : it->second) {
+                        if (b <= a) continue;
+                        float ddx = at[a].x - at[b].x, ddz = at[a].z - at[b].z;
+                        if (ddx * ddx + ddz * ddz < 1.0f) out.push_back({a, b});
+                    }
+            }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Agents that have somewhere to walk: a path, not told to stop, farther than their stopping distance.
+bool walkingAgent(const hp::NavMeshAgent& a) {
+    return a.isActiveAndEnabled() && a.hasPath() && !a.isStopped() &&
+           a.remainingDistance() > a.stoppingDistance + 0.5f;
+}
+
 // One timed frame, in a function of its own so that a profiler can be told to count only these
 // (valgrind --tool=callgrind --toggle-collect='*timedStep*').
 [[gnu::noinline]] void timedStep(Sandbox& sandbox) {
@@ -283,6 +333,7 @@ Row measure(const Options& o, int citizens, int threads) {
         return row;
     }
     sandbox.advance(0.1);
+    if (o.crowdRegions > 1) hp::NavMesh::SetCrowdRegions(o.crowdRegions);
     // A crowd on too few anchors piles up at the anchors (placement gives up after 250 tries) and the
     // bench would time the pile, not the crowd.
     if (int room = CrowdLayout::capacity(); room < citizens)
@@ -330,6 +381,38 @@ Row measure(const Options& o, int citizens, int threads) {
     if (o.trace) std::fprintf(stderr, "  %d citizens: the timed frames are done\n", citizens);
     row.oursMs = total / row.frames;
     row.oursCpuMs /= row.frames;
+    if (o.quality > 0.0) {
+        // New contacts frame by frame; agents walking at the start and the end that moved less than 1 m.
+        std::vector<hp::Ref<hp::NavMeshAgent>> agents;
+        std::vector<hp::Vector3> from;
+        std::vector<char> walking;
+        for (auto&& found : hp::FindObjectsOfType<hp::NavMeshAgent>()) {
+            hp::NavMeshAgent* a = &*found;
+            agents.push_back(hp::Ref<hp::NavMeshAgent>(a));
+            from.push_back(a->transform().position());
+            walking.push_back(walkingAgent(*a) ? 1 : 0);
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> before = contactsNow();
+        long fresh = 0;
+        const int frames = static_cast<int>(std::lround(o.quality * 60.0));
+        for (int f = 0; f < frames && !engine.app().quitRequested(); ++f) {
+            sandbox.step();
+            std::vector<std::pair<uint32_t, uint32_t>> now = contactsNow();
+            std::vector<std::pair<uint32_t, uint32_t>> added;
+            std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                                std::back_inserter(added));
+            fresh += static_cast<long>(added.size());
+            before.swap(now);
+        }
+        row.contactsPerMinute = static_cast<double>(fresh) * 60.0 / std::max(o.quality, 1e-9);
+        row.stuck = 0;
+        for (size_t k = 0; k < agents.size(); ++k) {
+            hp::NavMeshAgent* a = agents[k].get();
+            if (!walking[k] || !a || !walkingAgent(*a)) continue;
+            ++row.walking;
+            if (hp::Distance(a->transform().position(), from[k]) < 1.0f) ++row.stuck;
+        }
+    }
     row.cutShort = engine.app().quitRequested();
     SandboxStatus s = sandbox.status();
     row.agents = s.citizens + s.workers + s.followers;
@@ -341,16 +424,16 @@ Row measure(const Options& o, int citizens, int threads) {
 }
 
 std::string encode(const Row& r) {
-    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {}", r.threads, r.citizens,
-                       r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs, r.bareMs, r.bareMaxMs,
-                       r.bareCpuMs, r.cutShort ? 1 : 0);
+    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {} {:.3f} {} {}", r.threads,
+                       r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs, r.bareMs,
+                       r.bareMaxMs, r.bareCpuMs, r.cutShort ? 1 : 0, r.contactsPerMinute, r.stuck, r.walking);
 }
 
 bool decode(const std::string& line, Row& r) {
     std::istringstream in(line);
     int cut = 0;
     if (!(in >> r.threads >> r.citizens >> r.agents >> r.frames >> r.oursMs >> r.oursMaxMs >> r.oursCpuMs >>
-          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut))
+          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut >> r.contactsPerMinute >> r.stuck >> r.walking))
         return false;
     r.cutShort = cut != 0;
     return true;
@@ -421,6 +504,10 @@ int main(int argc, char** argv) {
             o.spawnSeconds = std::atof(next().c_str());
         } else if (a == "--settle-seconds") {
             o.settleSeconds = std::atof(next().c_str());
+        } else if (a == "--crowd-regions") {
+            o.crowdRegions = std::max(1, std::atoi(next().c_str()));
+        } else if (a == "--quality") {
+            o.quality = std::max(0.0, std::atof(next().c_str()));
         } else if (a == "--no-fork") {
             o.noFork = true;
         } else if (a == "--trace") {
@@ -432,7 +519,7 @@ int main(int argc, char** argv) {
                 stderr,
                 "usage: hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]\n"
                 "                      [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace]\n"
-                "                      [--no-fork]\n");
+                "                      [--crowd-regions N] [--quality S] [--no-fork]\n");
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
@@ -443,6 +530,9 @@ int main(int argc, char** argv) {
                 cores, load[0], load[1], load[2]);
     std::printf("citizens spawned over %.1f s, %.1f s to settle; the bare DetourCrowd has as many agents\n",
                 o.spawnSeconds, o.settleSeconds);
+    if (o.crowdRegions > 1)
+        std::printf("the sandbox runs %d navigation crowds over strips of the ground (the bare crowd: one)\n",
+                    o.crowdRegions);
 
     std::map<int, std::vector<Row>> byThreads;
     if (o.noFork) {
@@ -469,6 +559,11 @@ int main(int argc, char** argv) {
                         r.threads, r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.bareMs, ratio,
                         r.oursCpuMs, r.bareCpuMs, cpuRatio, per, barePer,
                         r.cutShort ? "  (cut short: the world asked to quit)" : "");
+            if (r.stuck >= 0)
+                std::printf(
+                    "%7s avoidance over %.0f s, %d crowd(s): %.0f new contacts (centres < 1 m) per minute, "
+                    "%d of %d walking agents stuck (moved < 1 m)\n",
+                    "", o.quality, o.crowdRegions, r.contactsPerMinute, r.stuck, r.walking);
         }
         // Growth of the frame cost from the smallest count of at least 1,000 to the largest.
         const auto& rows = byThreads[t];
