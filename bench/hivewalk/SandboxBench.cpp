@@ -350,10 +350,14 @@ Row measure(const Options& o, int citizens, int threads) {
         traceMs += msSince(t0);
         if (++traceFrames < 60) return;
         Piles p = pilesNow();
+        int pending = 0;
+        for (hp::NavMeshAgent* a : hp::FindObjectsOfType<hp::NavMeshAgent>())
+            if (a->pathPending()) ++pending;
         std::fprintf(stderr,
                      "  %d citizens, %s, t=%.1f s: %.2f ms per frame; fullest 1 m square %d agents, %d "
-                     "agents in squares of 8 or more\n",
-                     citizens, phase, engine.time().time, traceMs / traceFrames, p.fullest, p.crowded);
+                     "agents in squares of 8 or more; %d agents waiting for a path\n",
+                     citizens, phase, engine.time().time, traceMs / traceFrames, p.fullest, p.crowded,
+                     pending);
         traceMs = 0.0;
         traceFrames = 0;
     };
