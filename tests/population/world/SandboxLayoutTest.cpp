@@ -32,12 +32,14 @@ TEST_F(SandboxLayout, RoomIsMadeForTheCitizensTheCallerCreatesLater) {
         bool grown;    // anchors beyond the shipped nine
     };
     const Case cases[] = {
-        {0, std::nullopt, 0, false},  // nothing to make room for: the shipped layout
-        {0, 3000, 3000, true},        // the benchmark: no initial population, its own citizens later
-        {0, 500, 500, false},         // the shipped anchors hold 500 already
+        {0, std::nullopt, 0, false},       // nothing to make room for: the shipped layout
+        {0, 3000, 3000, true},             // the benchmark: no initial population, its own citizens later
+        {0, 500, 500, false},              // the shipped anchors hold 500 already
+        {3000, std::nullopt, 3000, true},  // the sandbox's own initial population
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.roomFor ? *c.roomFor : -1);
+        SCOPED_TRACE(testing::Message()
+                     << "citizens " << c.citizens.value_or(-1) << ", room for " << c.roomFor.value_or(-1));
         SandboxOptions o;
         o.citizens = c.citizens;
         o.roomFor = c.roomFor;
