@@ -10,7 +10,20 @@
 // HALLPASS_THREADS set, so the shared worker pool is sized for it; the table compares both.
 //
 //   hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]
-//                  [--spawn-seconds S] [--settle-seconds S] [--seed N]
+//                  [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace]
+//                  [--crowd-regions N] [--quality S] [--no-fork]
+//
+// --crowd-regions N runs the sandbox with N navigation crowds over strips of the ground (the bare
+// crowd stays one crowd). --quality S steps S more simulated seconds after the timed frames and
+// reports how well the agents avoid each other: new contacts (two agents' centres closer than 1 m,
+// two agent radii) per minute, and of the agents that had a path to walk both at the start and the
+// end of those seconds, how many moved less than 1 m ("stuck").
+//
+// --trace prints the mean frame time of every simulated second before the timed frames (and how
+// piled up the agents are); --no-fork runs the first thread setting in this process, for profilers
+// that do not follow a fork (valgrind --tool=callgrind --instr-atstart=no
+// --toggle-collect='*timedStep*', instrumentation switched on with callgrind_control once the trace
+// says "timing").
 
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
@@ -37,7 +50,11 @@
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
 #include "platform/nav/NavBake.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "population/agents/Gajo.h"
 #include "population/world/CitizenFactory.h"
 #include "population/world/CrowdLayout.h"
 #include "population/world/Sandbox.h"
@@ -53,6 +70,10 @@ struct Options {
     double spawnSeconds = 2.0;
     double settleSeconds = 3.0;
     uint32_t seed = 7;
+    int crowdRegions = 1;  // navigation crowds over strips of the ground (1: the single crowd)
+    double quality = 0.0;  // seconds of avoidance figures after the timed frames (0: none)
+    bool noFork = false;   // the first thread setting only, in this process (for profilers)
+    bool trace = false;    // ms per frame of every simulated second before the timed frames, on stderr
 };
 
 int framesFor(const Options& o, int citizens) {
@@ -72,6 +93,10 @@ struct Row {
     double bareMaxMs = 0;
     double bareCpuMs = 0;
     bool cutShort = false;
+    // Avoidance over the --quality window: agent pairs coming closer than two radii (per minute) and
+    // agents that had a path to walk and did not get anywhere.
+    double contactsPerMinute = -1.0;
+    int stuck = -1, walking = 0;
 };
 
 double msSince(Clock::time_point t0) {
@@ -222,6 +247,69 @@ Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) 
 
 // ---- the sandbox ----
 
+// How piled up the agents are: the most agents in one 1 m square of the ground, and how many agents
+// stand in squares holding 8 or more.
+struct Piles {
+    int fullest = 0, crowded = 0;
+};
+
+Piles pilesNow() {
+    std::map<std::pair<long, long>, int> cells;
+    for (Gajo* g : Gajo::registry()) {
+        if (!g || !g->awoken()) continue;
+        hp::Vector3 p = g->transform().position();
+        if (!std::isfinite(p.x) || !std::isfinite(p.z)) continue;
+        ++cells[{std::lround(std::floor(p.x)), std::lround(std::floor(p.z))}];
+    }
+    Piles r;
+    for (const auto& [cell, n] : cells) {
+        r.fullest = std::max(r.fullest, n);
+        if (n >= 8) r.crowded += n;
+    }
+    return r;
+}
+
+// Agents closer than two agent radii (1 m) to each other, as pairs (lower registry index first).
+std::vector<std::pair<uint32_t, uint32_t>> contactsNow() {
+    const auto& reg = Gajo::registry();
+    std::map<std::pair<long, long>, std::vector<uint32_t>> cells;
+    std::vector<hp::Vector3> at(reg.size(), hp::Vector3(NAN));
+    for (uint32_t k = 0; k < reg.size(); ++k) {
+        Gajo* g = reg[k];
+        if (!g || !g->awoken() || !g->gameObject().activeInHierarchy()) continue;
+        at[k] = g->transform().position();
+        if (!std::isfinite(at[k].x) || !std::isfinite(at[k].z)) continue;
+        cells[{std::lround(std::floor(at[k].x)), std::lround(std::floor(at[k].z))}].push_back(k);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const auto& [cell, list] : cells)
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dz = -1; dz <= 1; ++dz) {
+                auto it = cells.find({cell.first + dx, cell.second + dz});
+                if (it == cells.end()) continue;
+                for (uint32_t a : list)
+                    for (uint32_t b : it->second) {
+                        if (b <= a) continue;
+                        float ddx = at[a].x - at[b].x, ddz = at[a].z - at[b].z;
+                        if (ddx * ddx + ddz * ddz < 1.0f) out.push_back({a, b});
+                    }
+            }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Agents that have somewhere to walk: a path, not told to stop, farther than their stopping distance.
+bool walkingAgent(const hp::NavMeshAgent& a) {
+    return a.isActiveAndEnabled() && a.hasPath() && !a.isStopped() &&
+           a.remainingDistance() > a.stoppingDistance + 0.5f;
+}
+
+// One timed frame, in a function of its own so that a profiler can be told to count only these
+// (valgrind --tool=callgrind --toggle-collect='*timedStep*').
+[[gnu::noinline]] void timedStep(Sandbox& sandbox) {
+    sandbox.step();
+}
+
 Row measure(const Options& o, int citizens, int threads) {
     Row row;
     row.threads = threads;
@@ -235,36 +323,100 @@ Row measure(const Options& o, int citizens, int threads) {
     SandboxOptions sopts;
     sopts.citizens = 0;  // created below, spread over the first seconds
     sopts.readPopulationFile = false;
+    // Room for the crowd as the sandbox plans it (citizens per m² of anchor disc): a large crowd gets
+    // more anchors and ground instead of piling up on the shipped ones. The world sizes the layout
+    // when it starts; anchors added before that are dropped when the manager copies its own list.
+    sopts.roomFor = citizens;
     Sandbox sandbox(engine, sopts);
     if (!sandbox.start()) {
         std::fprintf(stderr, "hivewalk-bench: the Hivewalk scene cannot be loaded\n");
         return row;
     }
-    // Room for the crowd as the sandbox plans it (citizens per m² of anchor disc): a large crowd gets
-    // more anchors and ground instead of piling up on the shipped ones.
-    CrowdLayout::extendFor(citizens);
     sandbox.advance(0.1);
+    if (o.crowdRegions > 1) hp::NavMesh::SetCrowdRegions(o.crowdRegions);
+    // A crowd on too few anchors piles up at the anchors (placement gives up after 250 tries) and the
+    // bench would time the pile, not the crowd.
+    if (int room = CrowdLayout::capacity(); room < citizens)
+        std::fprintf(stderr, "hivewalk-bench: the layout has room for %d citizens only, %d are created\n",
+                     room, citizens);
+    // With --trace, the mean ms per frame of every simulated second so far: shows whether the timed
+    // frames come after the cost has levelled off.
+    double traceMs = 0.0;
+    int traceFrames = 0;
+    auto tracedStep = [&](const char* phase) {
+        auto t0 = Clock::now();
+        sandbox.step();
+        if (!o.trace) return;
+        traceMs += msSince(t0);
+        if (++traceFrames < 60) return;
+        Piles p = pilesNow();
+        int pending = 0;
+        for (hp::NavMeshAgent* a : hp::FindObjectsOfType<hp::NavMeshAgent>())
+            if (a->pathPending()) ++pending;
+        std::fprintf(stderr,
+                     "  %d citizens, %s, t=%.1f s: %.2f ms per frame; fullest 1 m square %d agents, %d "
+                     "agents in squares of 8 or more; %d agents waiting for a path\n",
+                     citizens, phase, engine.time().time, traceMs / traceFrames, p.fullest, p.crowded,
+                     pending);
+        traceMs = 0.0;
+        traceFrames = 0;
+    };
     const int spawnFrames = std::max(1, static_cast<int>(std::lround(o.spawnSeconds * 60.0)));
     int made = 0;
     for (int f = 0; f < spawnFrames && !engine.app().quitRequested(); ++f) {
         int due = static_cast<int>(static_cast<long long>(citizens) * (f + 1) / spawnFrames);
         for (; made < due; ++made)
             CitizenFactory::criaGajo_Producao(made, CitizenFactory::anchorRadius_Production);
-        sandbox.step();
+        tracedStep("creating");
     }
-    sandbox.advance(o.settleSeconds);
+    const int settleFrames = static_cast<int>(std::lround(o.settleSeconds * 60.0));
+    for (int f = 0; f < settleFrames && !engine.app().quitRequested(); ++f) tracedStep("settling");
+    if (o.trace) std::fprintf(stderr, "  %d citizens: timing %d frames\n", citizens, row.frames);
     double total = 0.0;
     for (int f = 0; f < row.frames && !engine.app().quitRequested(); ++f) {
         auto t0 = Clock::now();
         double c0 = cpuMs();
-        sandbox.step();
+        timedStep(sandbox);
         row.oursCpuMs += cpuMs() - c0;
         double ms = msSince(t0);
         total += ms;
         row.oursMaxMs = std::max(row.oursMaxMs, ms);
     }
+    if (o.trace) std::fprintf(stderr, "  %d citizens: the timed frames are done\n", citizens);
     row.oursMs = total / row.frames;
     row.oursCpuMs /= row.frames;
+    if (o.quality > 0.0) {
+        // New contacts frame by frame; agents walking at the start and the end that moved less than 1 m.
+        std::vector<hp::Ref<hp::NavMeshAgent>> agents;
+        std::vector<hp::Vector3> from;
+        std::vector<char> walking;
+        for (auto&& found : hp::FindObjectsOfType<hp::NavMeshAgent>()) {
+            hp::NavMeshAgent* a = &*found;
+            agents.push_back(hp::Ref<hp::NavMeshAgent>(a));
+            from.push_back(a->transform().position());
+            walking.push_back(walkingAgent(*a) ? 1 : 0);
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> before = contactsNow();
+        long fresh = 0;
+        const int frames = static_cast<int>(std::lround(o.quality * 60.0));
+        for (int f = 0; f < frames && !engine.app().quitRequested(); ++f) {
+            sandbox.step();
+            std::vector<std::pair<uint32_t, uint32_t>> now = contactsNow();
+            std::vector<std::pair<uint32_t, uint32_t>> added;
+            std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                                std::back_inserter(added));
+            fresh += static_cast<long>(added.size());
+            before.swap(now);
+        }
+        row.contactsPerMinute = static_cast<double>(fresh) * 60.0 / std::max(o.quality, 1e-9);
+        row.stuck = 0;
+        for (size_t k = 0; k < agents.size(); ++k) {
+            hp::NavMeshAgent* a = agents[k].get();
+            if (!walking[k] || !a || !walkingAgent(*a)) continue;
+            ++row.walking;
+            if (hp::Distance(a->transform().position(), from[k]) < 1.0f) ++row.stuck;
+        }
+    }
     row.cutShort = engine.app().quitRequested();
     SandboxStatus s = sandbox.status();
     row.agents = s.citizens + s.workers + s.followers;
@@ -276,16 +428,16 @@ Row measure(const Options& o, int citizens, int threads) {
 }
 
 std::string encode(const Row& r) {
-    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {}", r.threads, r.citizens,
-                       r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs, r.bareMs, r.bareMaxMs,
-                       r.bareCpuMs, r.cutShort ? 1 : 0);
+    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {} {:.3f} {} {}", r.threads,
+                       r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs, r.bareMs,
+                       r.bareMaxMs, r.bareCpuMs, r.cutShort ? 1 : 0, r.contactsPerMinute, r.stuck, r.walking);
 }
 
 bool decode(const std::string& line, Row& r) {
     std::istringstream in(line);
     int cut = 0;
     if (!(in >> r.threads >> r.citizens >> r.agents >> r.frames >> r.oursMs >> r.oursMaxMs >> r.oursCpuMs >>
-          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut))
+          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut >> r.contactsPerMinute >> r.stuck >> r.walking))
         return false;
     r.cutShort = cut != 0;
     return true;
@@ -356,13 +508,22 @@ int main(int argc, char** argv) {
             o.spawnSeconds = std::atof(next().c_str());
         } else if (a == "--settle-seconds") {
             o.settleSeconds = std::atof(next().c_str());
+        } else if (a == "--crowd-regions") {
+            o.crowdRegions = std::max(1, std::atoi(next().c_str()));
+        } else if (a == "--quality") {
+            o.quality = std::max(0.0, std::atof(next().c_str()));
+        } else if (a == "--no-fork") {
+            o.noFork = true;
+        } else if (a == "--trace") {
+            o.trace = true;
         } else if (a == "--seed") {
             o.seed = static_cast<uint32_t>(std::atoll(next().c_str()));
         } else {
             std::fprintf(
                 stderr,
                 "usage: hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]\n"
-                "                      [--spawn-seconds S] [--settle-seconds S] [--seed N]\n");
+                "                      [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace]\n"
+                "                      [--crowd-regions N] [--quality S] [--no-fork]\n");
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
@@ -373,9 +534,19 @@ int main(int argc, char** argv) {
                 cores, load[0], load[1], load[2]);
     std::printf("citizens spawned over %.1f s, %.1f s to settle; the bare DetourCrowd has as many agents\n",
                 o.spawnSeconds, o.settleSeconds);
+    if (o.crowdRegions > 1)
+        std::printf("the sandbox runs %d navigation crowds over strips of the ground (the bare crowd: one)\n",
+                    o.crowdRegions);
 
     std::map<int, std::vector<Row>> byThreads;
-    for (int t : o.threads) byThreads[t] = runChild(o, t);
+    if (o.noFork) {
+        // The pool is sized from the environment when first used; set it before anything runs.
+        o.threads.resize(1);
+        setenv("HALLPASS_THREADS", std::to_string(o.threads[0]).c_str(), 1);
+        for (int n : o.counts) byThreads[o.threads[0]].push_back(measure(o, n, o.threads[0]));
+    } else {
+        for (int t : o.threads) byThreads[t] = runChild(o, t);
+    }
 
     std::printf(
         "\nwall ms per frame (ratio = ours / bare), process CPU ms per frame, microseconds per agent:\n");
@@ -392,6 +563,11 @@ int main(int argc, char** argv) {
                         r.threads, r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.bareMs, ratio,
                         r.oursCpuMs, r.bareCpuMs, cpuRatio, per, barePer,
                         r.cutShort ? "  (cut short: the world asked to quit)" : "");
+            if (r.stuck >= 0)
+                std::printf(
+                    "%7s avoidance over %.0f s, %d crowd(s): %.0f new contacts (centres < 1 m) per minute, "
+                    "%d of %d walking agents stuck (moved < 1 m)\n",
+                    "", o.quality, o.crowdRegions, r.contactsPerMinute, r.stuck, r.walking);
         }
         // Growth of the frame cost from the smallest count of at least 1,000 to the largest.
         const auto& rows = byThreads[t];

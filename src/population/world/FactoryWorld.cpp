@@ -14,6 +14,7 @@ using namespace hp;
 bool FactoryWorld::readPopulationFile = true;
 std::optional<int> FactoryWorld::quantityOverride;
 std::optional<float> FactoryWorld::layoutDensity;
+std::optional<int> FactoryWorld::layoutCitizens;
 
 void FactoryWorld::Awake() {
     Application::setRunInBackground(true);
@@ -30,7 +31,9 @@ void FactoryWorld::Start() {
         loader.LoadItems();
     }
     if (quantityOverride) CitizenFactory::quantity_Production = *quantityOverride;
-    if (layoutDensity) CrowdLayout::extendFor(CitizenFactory::quantity_Production, *layoutDensity);
+    // Here and not earlier: the manager's start has just copied its own anchor list into the factory.
+    if (layoutDensity)
+        CrowdLayout::extendFor(layoutCitizens.value_or(CitizenFactory::quantity_Production), *layoutDensity);
     CitizenFactory::qtGajosBeginingPopulation = CitizenFactory::quantity_Production;
     factory.begin();
 }

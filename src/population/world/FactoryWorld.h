@@ -30,6 +30,9 @@ public:
     /// initial population finds room at this many citizens per m² (CrowdLayout). The sandbox sets it;
     /// a layout that already has room is left alone. Not a scene field.
     static std::optional<float> layoutDensity;
+    /// When set, the layout is sized for this many citizens instead of the initial population (a
+    /// caller that creates the citizens itself, after the world started). Not a scene field.
+    static std::optional<int> layoutCitizens;
 
     /// Scene field: false for a population that the shipped file does not describe (the file is the
     /// sandbox's; the school yard's small crowd keeps its own scene settings). Default true.

@@ -26,6 +26,7 @@ Sandbox::Sandbox(Engine& engine, SandboxOptions options) : engine_(engine), opti
     FactoryWorld::readPopulationFile = options_.readPopulationFile;
     FactoryWorld::quantityOverride = options_.citizens;
     FactoryWorld::layoutDensity = options_.citizensPerSquareMetre;
+    FactoryWorld::layoutCitizens = options_.roomFor;
     XMLLoader::filePathOverride = options_.populationFile;
 }
 
@@ -33,6 +34,7 @@ Sandbox::~Sandbox() {
     FactoryWorld::readPopulationFile = true;
     FactoryWorld::quantityOverride.reset();
     FactoryWorld::layoutDensity.reset();
+    FactoryWorld::layoutCitizens.reset();
     XMLLoader::filePathOverride.clear();
 }
 

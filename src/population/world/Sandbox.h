@@ -26,6 +26,9 @@ struct SandboxOptions {
     /// than the anchors hold at this density, anchors are added and the ground grows (CrowdLayout).
     /// The shipped layout (9 anchors of 25 m) holds 1,060 at the default. Unset: the layout as it is.
     std::optional<float> citizensPerSquareMetre = CrowdLayout::kCitizensPerSquareMetre;
+    /// The number of citizens the layout is given room for, when not the initial population: for a
+    /// caller that creates its citizens itself once the world has started (the benchmark).
+    std::optional<int> roomFor;
 };
 
 struct SandboxStatus {
