@@ -170,13 +170,24 @@ struct NavWorld::Impl {
         return s;
     }
 
+    /// Whether the loaded scenes are still those of sceneSignature (asked before every query: no list
+    /// is built).
+    bool sameScenes() const {
+        size_t i = 0;
+        bool same = true;
+        engine.scenes().forEachLoaded([&](const Scene& scene) {
+            same = same && i < sceneSignature.size() && sceneSignature[i] == scene.handle();
+            ++i;
+        });
+        return same && i == sceneSignature.size();
+    }
+
     bool refresh(bool force) {
         if (refreshing) return hasMesh();
-        std::vector<int> sig = signature();
-        if (!force && !stale && gathered && sig == sceneSignature) return hasMesh();
+        if (!force && !stale && gathered && sameScenes()) return hasMesh();
         refreshing = true;
         stale = false;
-        sceneSignature = std::move(sig);
+        sceneSignature = signature();
         NavGeometry g = gatherNavGeometry(engine);
         if (!gathered || g.hash != currentHash) switchTo(g);
         refreshing = false;
