@@ -61,11 +61,20 @@ bool finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-dtQueryFilter filterFor(int areaMask) {
-    dtQueryFilter f;
-    f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
-    f.setExcludeFlags(0);
-    return f;
+/// The filter of an area mask. The last one made is kept per thread: the queries of a frame nearly
+/// all ask for the same mask, and a filter is costly to set up (a cost per area).
+const dtQueryFilter& filterFor(int areaMask) {
+    thread_local dtQueryFilter filter;
+    thread_local int mask = -1;
+    thread_local bool made = false;
+    if (!made || mask != areaMask) {
+        filter = dtQueryFilter();
+        filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
+        filter.setExcludeFlags(0);
+        mask = areaMask;
+        made = true;
+    }
+    return filter;
 }
 
 /// Nearest point by straight-line distance over the polygons touching a box.
