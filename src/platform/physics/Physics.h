@@ -203,6 +203,7 @@ struct RaycastHit {
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
 /// A caller's test of a collider for one query: refers to the callable, which must outlive the call.
+/// It is called while the world is searched, so it may only read: no physics query, no scene change.
 class ColliderFilter {
 public:
     template <class F>

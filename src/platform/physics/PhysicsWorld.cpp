@@ -1380,7 +1380,21 @@ std::optional<RaycastHit> PhysicsWorld::sphereCastFirst(const Vector3& origin, f
     // Start overlaps are hits at distance 0: the earliest one the filter takes is the answer unless an
     // earlier collider touches the sweep at distance 0 too. The filter's colliders that start inside
     // are never sweep hits, and once one is found no later collider can come first.
+    // The filter runs while Bullet walks the world, which cannot take another query then (its tree walks
+    // share their stacks): a query from inside the filter is refused. The overlap list is kept per
+    // thread between calls (no allocation per query).
     thread_local std::vector<ColliderEntry*> atStart;
+    thread_local bool searching = false;
+    if (searching) {
+        log::Error(
+            "Physics: SphereCastFirst called from inside its collider filter; that query finds nothing");
+        return std::nullopt;
+    }
+    struct Searching {
+        bool& flag;
+        explicit Searching(bool& f) : flag(f) { flag = true; }
+        ~Searching() { flag = false; }
+    } searchingNow(searching);
     overlapEntries(m.queryWorld, origin, radius, layerMask, hitTriggers, &accept, atStart);
     const ColliderEntry* first = atStart.empty() ? nullptr : atStart.front();
     Nearest swept;

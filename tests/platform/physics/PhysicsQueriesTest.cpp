@@ -292,8 +292,19 @@ TEST_F(PhysicsQueries, SingleAnswerQueriesAgreeWithTheFullHitLists) {
     auto evenWalker = [](const Collider& c) { return c.gameObject().layer() == 8; };
     auto notWalker3 = [](const Collider& c) { return c.gameObject().name() != "Walker3"; };
     auto nothing = [](const Collider&) { return false; };
+    // A filter that asks a query of its own is refused that query; the outer one is not disturbed.
+    int nestedAnswers = 0;
+    auto evenWalkerAskingToo = [&](const Collider& c) {
+        nestedAnswers += Physics::SphereCastFirst(c.transform().position(), 0.3f, {1, 0, 0}, 2.0f,
+                                                  Physics::AllLayers, evenWalker)
+                             .has_value();
+        return evenWalker(c);
+    };
     const std::vector<std::pair<const char*, ColliderFilter>> filters{
-        {"even walkers", evenWalker}, {"all but Walker3", notWalker3}, {"nothing", nothing}};
+        {"even walkers", evenWalker},
+        {"all but Walker3", notWalker3},
+        {"nothing", nothing},
+        {"even walkers, nested", evenWalkerAskingToo}};
     const int masks[] = {Physics::AllLayers, 1 << 8, Physics::DefaultRaycastLayers};
 
     int hitsSeen = 0, startOverlapsFirst = 0;
@@ -320,11 +331,15 @@ TEST_F(PhysicsQueries, SingleAnswerQueriesAgreeWithTheFullHitLists) {
                     break;
                 }
             }
-            EXPECT_TRUE(same(Physics::SphereCastFirst(origin, radius, dir, length, mask, accept), want))
-                << label;
+            int nestedBefore = nestedAnswers;
+            std::optional<RaycastHit> got =
+                Physics::SphereCastFirst(origin, radius, dir, length, mask, accept);
+            EXPECT_EQ(nestedAnswers, nestedBefore) << label << ": no query from inside the filter";
+            EXPECT_TRUE(same(got, want)) << label;
             startOverlapsFirst += want && want->distance == 0.0f;
         }
     }
+    EXPECT_TRUE(logged("called from inside its collider filter"));
     EXPECT_GT(hitsSeen, 100) << "the scene is dense enough for most rays to hit";
     EXPECT_GT(startOverlapsFirst, 50) << "and for many sweeps to start inside their answer";
 
