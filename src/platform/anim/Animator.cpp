@@ -608,7 +608,9 @@ void Animator::handOverRootMotion() {
     bool handled = false;
     for (size_t i = 0; i < go.componentCount(); ++i) {
         Component& c = go.componentAt(i);
-        if (&c == this || !c.isActiveAndEnabled() || !c.started() || c.pendingDestroy()) continue;
+        if (&c == this || !c.mayHandleAnimatorMove() || !c.isActiveAndEnabled() || !c.started() ||
+            c.pendingDestroy())
+            continue;
         if (sys && !sys->mayHandleAnimatorMove(c)) continue;
         bool overrides = true;  // a handler that throws still counts as one
         Engine::guarded("OnAnimatorMove", c, [&] { overrides = c.invokeAnimatorMove(); });

@@ -34,6 +34,7 @@ bool Component::invokeAnimatorMove() {
     OnAnimatorMove();
     const bool overridden = !defaultAnimatorMoveRan;
     defaultAnimatorMoveRan = outer;
+    if (!overridden) noHooks_ |= kNoAnimatorMove;
     return overridden;
 }
 

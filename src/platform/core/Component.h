@@ -59,8 +59,10 @@ public:
     /// True once Start has run.
     bool started() const { return started_; }
     /// Calls OnAnimatorMove; false when the call reached only the default above (the type does not
-    /// override it).
+    /// override it), which is then noted on the component.
     bool invokeAnimatorMove();
+    /// False once a call of OnAnimatorMove reached only the default.
+    bool mayHandleAnimatorMove() const { return !(noHooks_ & kNoAnimatorMove); }
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -99,7 +101,8 @@ private:
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
     bool asset_ = false;         // part of a loaded template: never receives hooks
     uint8_t noHooks_ = 0;        // per-frame hooks found not overridden (kNo... bits)
-    static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoOnGUI = 8;
+    static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoOnGUI = 8,
+                             kNoAnimatorMove = 16;
     uint64_t bornFrame_ = 0;
     size_t engineSlot_ = 0;        // index in the engine's component list
     uint64_t creationSerial_ = 0;  // creation order among the engine's components (0 = not attached)

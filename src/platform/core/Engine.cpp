@@ -115,6 +115,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
         std::unique_ptr<EngineSystem> s = f.factory(*this);
         EngineSystem& ref = *s;
         systemIndex_[typeid(ref)] = s.get();
+        systemsByInfo_.emplace_back(&typeid(ref), s.get());
         systems_.push_back(std::move(s));
     }
 }
@@ -145,6 +146,7 @@ Engine::~Engine() {
     sequences_.clear();
     systems_.clear();
     systemIndex_.clear();
+    systemsByInfo_.clear();
     scenes_.reset();
     InputState::setCurrent(nullptr);
     AppServices::setCurrent(nullptr);
@@ -179,16 +181,11 @@ Engine* Engine::tryCurrent() {
     return g_current;
 }
 
-bool Engine::guarded(const char* what, const Component& c, const std::function<void()>& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        log::Error("{} of {} on '{}' failed: {}", what, reflect::typeOf(c)->name, c.name(), e.what());
-    } catch (...) {
+void Engine::logHookFailure(const char* what, const Component& c, const char* error) {
+    if (error)
+        log::Error("{} of {} on '{}' failed: {}", what, reflect::typeOf(c)->name, c.name(), error);
+    else
         log::Error("{} of {} on '{}' failed", what, reflect::typeOf(c)->name, c.name());
-    }
-    return false;
 }
 
 // ---- frame ----

@@ -27,6 +27,7 @@
 // the same frame then runs as a normal one). The window keeps drawing between frames.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -178,6 +180,7 @@ public:
     S& addSystem(std::unique_ptr<S> s) {
         S& r = *s;
         systemIndex_[typeid(S)] = s.get();
+        systemsByInfo_.emplace_back(&typeid(S), s.get());
         systems_.push_back(std::move(s));
         return r;
     }
@@ -187,6 +190,10 @@ public:
     }
     template <class S>
     S* system() const {
+        // Asked for several times per agent and frame: a short scan by the address of the type's
+        // type_info first (no hashing of its name), the index by type for one seen under another address.
+        for (const auto& [info, s] : systemsByInfo_)
+            if (info == &typeid(S)) return static_cast<S*>(s);
         auto it = systemIndex_.find(typeid(S));
         return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
     }
@@ -226,7 +233,20 @@ public:
         return typeList(detail::typeSlot<T>(), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
     }
     /// Calls a hook inside a guard that logs exceptions; returns false when it threw.
-    static bool guarded(const char* what, const Component& c, const std::function<void()>& fn);
+    template <class Fn>
+    static bool guarded(const char* what, const Component& c, Fn&& fn) {
+        try {
+            fn();
+            return true;
+        } catch (const std::exception& e) {
+            logHookFailure(what, c, e.what());
+        } catch (...) {
+            logHookFailure(what, c, nullptr);
+        }
+        return false;
+    }
+    /// The log line of a hook that threw (`error` null when the exception is not a std::exception).
+    static void logHookFailure(const char* what, const Component& c, const char* error);
 
     /// Frame number used to stamp new objects: the frame in progress, or between frames the last one
     /// run, so that an object starts and updates in the first frame that begins after its creation.
@@ -298,6 +318,7 @@ private:
     std::unique_ptr<AppServices> app_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    std::vector<std::pair<const std::type_info*, EngineSystem*>> systemsByInfo_;
     std::vector<std::function<void()>> frameEndCallbacks_;
     Engine* previous_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -52,8 +53,16 @@ public:
     /// First component of type T (exact or derived), or nullptr.
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        for (auto& c : components_) {
+            if constexpr (std::is_final_v<T>) {
+                // No type derives from a final one: its exact type is the same test, without walking
+                // the other components' class hierarchies (asked per agent and frame).
+                const Component* comp = c.get();
+                if (comp && typeid(*comp) == typeid(T)) return static_cast<T*>(c.get());
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                return t;
+            }
+        }
         return nullptr;
     }
     template <class T>

@@ -61,11 +61,20 @@ bool finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-dtQueryFilter filterFor(int areaMask) {
-    dtQueryFilter f;
-    f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
-    f.setExcludeFlags(0);
-    return f;
+/// The filter of an area mask. The last one made is kept per thread: the queries of a frame nearly
+/// all ask for the same mask, and a filter is costly to set up (a cost per area).
+const dtQueryFilter& filterFor(int areaMask) {
+    thread_local dtQueryFilter filter;
+    thread_local int mask = -1;
+    thread_local bool made = false;
+    if (!made || mask != areaMask) {
+        filter = dtQueryFilter();
+        filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
+        filter.setExcludeFlags(0);
+        mask = areaMask;
+        made = true;
+    }
+    return filter;
 }
 
 /// Nearest point by straight-line distance over the polygons touching a box.
@@ -170,13 +179,24 @@ struct NavWorld::Impl {
         return s;
     }
 
+    /// Whether the loaded scenes are still those of sceneSignature (asked before every query: no list
+    /// is built).
+    bool sameScenes() const {
+        size_t i = 0;
+        bool same = true;
+        engine.scenes().forEachLoaded([&](const Scene& scene) {
+            same = same && i < sceneSignature.size() && sceneSignature[i] == scene.handle();
+            ++i;
+        });
+        return same && i == sceneSignature.size();
+    }
+
     bool refresh(bool force) {
         if (refreshing) return hasMesh();
-        std::vector<int> sig = signature();
-        if (!force && !stale && gathered && sig == sceneSignature) return hasMesh();
+        if (!force && !stale && gathered && sameScenes()) return hasMesh();
         refreshing = true;
         stale = false;
-        sceneSignature = std::move(sig);
+        sceneSignature = signature();
         NavGeometry g = gatherNavGeometry(engine);
         if (!gathered || g.hash != currentHash) switchTo(g);
         refreshing = false;

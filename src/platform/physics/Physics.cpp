@@ -366,9 +366,15 @@ std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3&
     PhysicsWorld* w = PhysicsWorld::current();
     auto dir = unitDirection(direction);
     if (!w || !dir || !finite(origin) || !(maxDistance > 0.0f)) return std::nullopt;
-    auto hits = w->raycast(origin, *dir, maxDistance, layerMask, hitsTriggers(*w, q), false);
-    if (hits.empty()) return std::nullopt;
-    return hits.front();
+    return w->raycastNearest(origin, *dir, maxDistance, layerMask, hitsTriggers(*w, q));
+}
+
+bool Physics::RaycastAny(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                         QueryTriggerInteraction q) {
+    PhysicsWorld* w = PhysicsWorld::current();
+    auto dir = unitDirection(direction);
+    if (!w || !dir || !finite(origin) || !(maxDistance > 0.0f)) return false;
+    return w->raycastAny(origin, *dir, maxDistance, layerMask, hitsTriggers(*w, q));
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
@@ -395,6 +401,16 @@ std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radi
     auto dir = unitDirection(direction);
     if (!w || !dir || !finite(origin) || !(maxDistance >= 0.0f) || !std::isfinite(radius)) return {};
     return w->sphereCast(origin, radius, *dir, maxDistance, layerMask, hitsTriggers(*w, q), true);
+}
+
+std::optional<RaycastHit> Physics::SphereCastFirst(const Vector3& origin, float radius,
+                                                   const Vector3& direction, float maxDistance, int layerMask,
+                                                   ColliderFilter accept, QueryTriggerInteraction q) {
+    PhysicsWorld* w = PhysicsWorld::current();
+    auto dir = unitDirection(direction);
+    if (!w || !dir || !finite(origin) || !(maxDistance >= 0.0f) || !std::isfinite(radius))
+        return std::nullopt;
+    return w->sphereCastFirst(origin, radius, *dir, maxDistance, layerMask, hitsTriggers(*w, q), accept);
 }
 
 std::vector<Ref<Collider>> Physics::OverlapSphere(const Vector3& center, float radius, int layerMask,

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -201,6 +202,23 @@ struct RaycastHit {
 
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
+/// A caller's test of a collider for one query: refers to the callable, which must outlive the call.
+/// It is called while the world is searched, so it may only read: no physics query, no scene change.
+class ColliderFilter {
+public:
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, ColliderFilter> &&
+             std::is_invocable_r_v<bool, const F&, const Collider&>)
+        ColliderFilter(const F& f)  // NOLINT: converts from any callable
+        : target_(&f),
+          call_([](const void* t, const Collider& c) -> bool { return (*static_cast<const F*>(t))(c); }) {}
+    bool operator()(const Collider& c) const { return call_(target_, c); }
+
+private:
+    const void* target_;
+    bool (*call_)(const void*, const Collider&);
+};
+
 /// Queries against every enabled collider in the loaded scenes.
 class Physics {
 public:
@@ -218,6 +236,10 @@ public:
     static std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction,
                                              float maxDistance = 1e30f, int layerMask = DefaultRaycastLayers,
                                              QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    /// Whether Raycast with the same arguments would hit anything; stops at the first collider found.
+    static bool RaycastAny(const Vector3& origin, const Vector3& direction, float maxDistance = 1e30f,
+                           int layerMask = DefaultRaycastLayers,
+                           QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     /// Every hit of the ray, one per collider, nearest first (ties in collider creation order).
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                               float maxDistance = 1e30f, int layerMask = DefaultRaycastLayers,
@@ -231,6 +253,11 @@ public:
     static std::vector<RaycastHit> SphereCastAll(
         const Vector3& origin, float radius, const Vector3& direction, float maxDistance = 1e30f,
         int layerMask = AllLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    /// The first of SphereCastAll's hits (same arguments, same order) whose collider `accept` takes,
+    /// without collecting the others: colliders `accept` refuses are not tested against the sphere.
+    static std::optional<RaycastHit> SphereCastFirst(
+        const Vector3& origin, float radius, const Vector3& direction, float maxDistance, int layerMask,
+        ColliderFilter accept, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     /// Colliders overlapping (or touching) a sphere, in creation order.
     static std::vector<Ref<Collider>> OverlapSphere(
         const Vector3& center, float radius, int layerMask = AllLayers,

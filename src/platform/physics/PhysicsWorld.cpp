@@ -1061,24 +1061,70 @@ float PhysicsWorld::Impl::reach(const Vector3& origin) const {
 
 namespace {
 
+// A ray that starts inside a collider does not hit it.
+bool holds(const ColliderEntry& e, const Vector3& p) {
+    return SqrMagnitude(closestPoint(e.geometry, p) - p) < 1e-10f;
+}
+
+// One collider's nearest contact with a ray or sweep, and the rule that picks the query's first one:
+// the smaller distance (fraction × length as the hit reports it), then the earlier collider. A collider
+// reported several times keeps its smallest fraction (the first report of it on a tie).
+struct Nearest {
+    const btCollisionObject* object = nullptr;
+    uint64_t serial = 0;
+    btScalar fraction = 0;
+    float distance = 0.0f;
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 0, 0};
+
+    void offer(const btCollisionObject* o, btScalar f, float length, const btVector3& p, const btVector3& n) {
+        if (object == o) {
+            if (f < fraction) *this = {o, serial, f, static_cast<float>(f) * length, p, n};
+            return;
+        }
+        float d = static_cast<float>(f) * length;
+        uint64_t s = PhysicsWorld::Impl::entryOf(o)->serial;
+        if (!object || d < distance || (d == distance && s < serial)) *this = {o, s, f, d, p, n};
+    }
+};
+
 struct RayHitsCallback : btCollisionWorld::RayResultCallback {
+    enum class Keep { Every, Nearest, Any };
+    Keep keep = Keep::Every;
     int layerMask = 0;
     bool hitTriggers = true;
+    Vector3 origin{0.0f};
+    float length = 0.0f;
     struct Hit {
         const btCollisionObject* object;
         btScalar fraction;
         btVector3 normal;
     };
-    std::vector<Hit> hits;
+    std::vector<Hit> hits;  // Keep::Every
+    Nearest nearest;        // Keep::Nearest
+    bool any = false;       // Keep::Any
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
+        const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
+        // A collider holding the origin is never reported, so it is not tested either.
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && !holds(*e, origin);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        switch (keep) {
+            case Keep::Any:
+                any = true;
+                m_closestHitFraction = 0;  // the world stops testing further colliders
+                return 0;
+            case Keep::Nearest:
+                nearest.offer(r.m_collisionObject, r.m_hitFraction, length, btVector3(0, 0, 0), n);
+                return m_closestHitFraction;
+            case Keep::Every:
+                break;
+        }
         for (Hit& h : hits) {
             if (h.object == r.m_collisionObject) {
                 if (r.m_hitFraction < h.fraction) h = {r.m_collisionObject, r.m_hitFraction, n};
@@ -1121,15 +1167,42 @@ struct SweepHitsCallback : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// The sweep of sphereCastFirst: only colliders the caller's filter takes and, once a start overlap
+// is the answer so far, only those created before it (they come first on a tie at distance 0).
+struct FirstSweepCallback : btCollisionWorld::ConvexResultCallback {
+    int layerMask = 0;
+    bool hitTriggers = true;
+    const ColliderFilter* accept = nullptr;
+    uint64_t before = UINT64_MAX;  // serials from here on cannot come first
+    float length = 0.0f;
+    Nearest nearest;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && e->serial < before &&
+               (*accept)(*e->collider);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        nearest.offer(r.m_hitCollisionObject, r.m_hitFraction, length, r.m_hitPointLocal, n);
+        return m_closestHitFraction;
+    }
+};
+
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe = nullptr;
     int layerMask = 0;
     bool hitTriggers = true;
-    std::vector<ColliderEntry*> found;
+    const ColliderFilter* accept = nullptr;  // optional further test
+    std::vector<ColliderEntry*>* found = nullptr;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
+        const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && (!accept || (*accept)(*e->collider));
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
@@ -1137,10 +1210,29 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* o =
             w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
         ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
-        if (e && std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
+        if (e && std::find(found->begin(), found->end(), e) == found->end()) found->push_back(e);
         return 0;
     }
 };
+
+/// Entries of the colliders overlapping the sphere (and taken by `accept` when given), in creation order.
+void overlapEntries(btCollisionWorld& world, const Vector3& center, float radius, int layerMask,
+                    bool hitTriggers, const ColliderFilter* accept, std::vector<ColliderEntry*>& out) {
+    out.clear();
+    btSphereShape shape(std::max(radius, 0.0f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(makePose(center, QuatIdentity));
+    OverlapCallback cb;
+    cb.probe = &probe;
+    cb.layerMask = layerMask;
+    cb.hitTriggers = hitTriggers;
+    cb.accept = accept;
+    cb.found = &out;
+    world.contactTest(&probe, cb);
+    std::sort(out.begin(), out.end(),
+              [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+}
 
 void sortHits(std::vector<std::pair<uint64_t, RaycastHit>>& hits) {
     std::stable_sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) {
@@ -1166,34 +1258,59 @@ Vector3 facing(Vector3 n, const Vector3& direction) {
 
 }  // namespace
 
-std::vector<RaycastHit> PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction,
-                                              float maxDistance, int layerMask, bool hitTriggers, bool all) {
-    Impl& m = *impl_;
+namespace {
+// Casts the ray of a raycast query into the world; false when the world holds no collider.
+bool castRay(PhysicsWorld::Impl& m, const Vector3& origin, const Vector3& direction, float maxDistance,
+             int layerMask, bool hitTriggers, RayHitsCallback& cb) {
     m.sync(false);
-    if (m.colliders.empty()) return {};
-    float length = std::min(maxDistance, m.reach(origin));
-    btVector3 from = toBt(origin);
-    btVector3 to = toBt(origin + direction * length);
-    RayHitsCallback cb;
+    if (m.colliders.empty()) return false;
+    cb.length = std::min(maxDistance, m.reach(origin));
+    cb.origin = origin;
     cb.layerMask = layerMask;
     cb.hitTriggers = hitTriggers;
     cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on curved shapes
-    m.queryWorld.rayTest(from, to, cb);
+    m.queryWorld.rayTest(toBt(origin), toBt(origin + direction * cb.length), cb);
+    return true;
+}
+}  // namespace
 
+std::vector<RaycastHit> PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction,
+                                              float maxDistance, int layerMask, bool hitTriggers, bool all) {
+    RayHitsCallback cb;
+    if (!castRay(*impl_, origin, direction, maxDistance, layerMask, hitTriggers, cb)) return {};
     std::vector<std::pair<uint64_t, RaycastHit>> hits;
     for (const auto& h : cb.hits) {
         ColliderEntry* e = Impl::entryOf(h.object);
         if (!e || !e->collider) continue;
-        // A ray that starts inside a collider does not hit it.
-        if (SqrMagnitude(closestPoint(e->geometry, origin) - origin) < 1e-10f) continue;
         RaycastHit hit;
-        hit.distance = static_cast<float>(h.fraction) * length;
+        hit.distance = static_cast<float>(h.fraction) * cb.length;
         hit.point = origin + direction * hit.distance;
         hit.normal = facing(toHp(h.normal), direction);
         hit.collider = Ref<Collider>(e->collider);
         hits.push_back({e->serial, hit});
     }
     return finish(hits, all);
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycastNearest(const Vector3& origin, const Vector3& direction,
+                                                       float maxDistance, int layerMask, bool hitTriggers) {
+    RayHitsCallback cb;
+    cb.keep = RayHitsCallback::Keep::Nearest;
+    if (!castRay(*impl_, origin, direction, maxDistance, layerMask, hitTriggers, cb) || !cb.nearest.object)
+        return std::nullopt;
+    RaycastHit hit;
+    hit.distance = cb.nearest.distance;
+    hit.point = origin + direction * hit.distance;
+    hit.normal = facing(toHp(cb.nearest.normal), direction);
+    hit.collider = Ref<Collider>(Impl::entryOf(cb.nearest.object)->collider);
+    return hit;
+}
+
+bool PhysicsWorld::raycastAny(const Vector3& origin, const Vector3& direction, float maxDistance,
+                              int layerMask, bool hitTriggers) {
+    RayHitsCallback cb;
+    cb.keep = RayHitsCallback::Keep::Any;
+    return castRay(*impl_, origin, direction, maxDistance, layerMask, hitTriggers, cb) && cb.any;
 }
 
 std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float radius,
@@ -1205,22 +1322,23 @@ std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float ra
     if (m.colliders.empty()) return {};
 
     std::vector<std::pair<uint64_t, RaycastHit>> hits;
-    std::vector<Ref<Collider>> atStart = overlapSphere(origin, radius, layerMask, hitTriggers, false);
+    std::vector<ColliderEntry*> atStart;
+    overlapEntries(m.queryWorld, origin, radius, layerMask, hitTriggers, nullptr, atStart);
     // Looked up once per sweep hit: sorted addresses rather than a scan of the handles (a sphere in a
     // crowd starts inside many colliders).
     std::vector<const Collider*> inside;
     inside.reserve(atStart.size());
-    for (const Ref<Collider>& r : atStart) inside.push_back(r.get());
+    for (const ColliderEntry* e : atStart) inside.push_back(e->collider);
     std::sort(inside.begin(), inside.end());
     auto startsInside = [&](const Collider* c) {
         return std::binary_search(inside.begin(), inside.end(), c);
     };
     if (all) {
-        for (const Ref<Collider>& r : atStart) {
+        for (const ColliderEntry* e : atStart) {
             RaycastHit hit;
             hit.normal = -direction;
-            hit.collider = r;
-            hits.push_back({r->serial_, hit});
+            hit.collider = Ref<Collider>(e->collider);
+            hits.push_back({e->serial, hit});
         }
     }
     float length = std::min(maxDistance, m.reach(origin) + radius);
@@ -1246,24 +1364,79 @@ std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float ra
     return finish(hits, all);
 }
 
+std::optional<RaycastHit> PhysicsWorld::sphereCastFirst(const Vector3& origin, float radius,
+                                                        const Vector3& direction, float maxDistance,
+                                                        int layerMask, bool hitTriggers,
+                                                        ColliderFilter accept) {
+    Impl& m = *impl_;
+    if (!(radius > 1e-6f)) {
+        for (RaycastHit& h : raycast(origin, direction, maxDistance, layerMask, hitTriggers, true))
+            if (Collider* c = h.collider.get(); c && accept(*c)) return h;
+        return std::nullopt;
+    }
+    m.sync(false);
+    if (m.colliders.empty()) return std::nullopt;
+
+    // Start overlaps are hits at distance 0: the earliest one the filter takes is the answer unless an
+    // earlier collider touches the sweep at distance 0 too. The filter's colliders that start inside
+    // are never sweep hits, and once one is found no later collider can come first.
+    // The filter runs while Bullet walks the world, which cannot take another query then (its tree walks
+    // share their stacks): a query from inside the filter is refused. The overlap list is kept per
+    // thread between calls (no allocation per query).
+    thread_local std::vector<ColliderEntry*> atStart;
+    thread_local bool searching = false;
+    if (searching) {
+        log::Error(
+            "Physics: SphereCastFirst called from inside its collider filter; that query finds nothing");
+        return std::nullopt;
+    }
+    struct Searching {
+        bool& flag;
+        explicit Searching(bool& f) : flag(f) { flag = true; }
+        ~Searching() { flag = false; }
+    } searchingNow(searching);
+    overlapEntries(m.queryWorld, origin, radius, layerMask, hitTriggers, &accept, atStart);
+    const ColliderEntry* first = atStart.empty() ? nullptr : atStart.front();
+    Nearest swept;
+    float length = std::min(maxDistance, m.reach(origin) + radius);
+    if (length > 1e-6f) {
+        btSphereShape probe(radius);
+        FirstSweepCallback cb;
+        cb.layerMask = layerMask;
+        cb.hitTriggers = hitTriggers;
+        cb.accept = &accept;
+        cb.before = first ? first->serial : UINT64_MAX;
+        cb.length = length;
+        btTransform from = makePose(origin, QuatIdentity);
+        btTransform to = makePose(origin + direction * length, QuatIdentity);
+        m.queryWorld.convexSweepTest(&probe, from, to, cb);
+        swept = cb.nearest;
+    }
+    bool sweepFirst = swept.object && (!first || swept.distance < 0.0f ||
+                                       (swept.distance == 0.0f && swept.serial < first->serial));
+    RaycastHit hit;
+    if (sweepFirst) {
+        hit.distance = swept.distance;
+        hit.point = toHp(swept.point);
+        hit.normal = facing(toHp(swept.normal), direction);
+        hit.collider = Ref<Collider>(Impl::entryOf(swept.object)->collider);
+        return hit;
+    }
+    if (!first) return std::nullopt;
+    hit.normal = -direction;
+    hit.collider = Ref<Collider>(first->collider);
+    return hit;
+}
+
 std::vector<Ref<Collider>> PhysicsWorld::overlapSphere(const Vector3& center, float radius, int layerMask,
                                                        bool hitTriggers, bool firstOnly) {
     Impl& m = *impl_;
     m.sync(false);
     if (m.colliders.empty()) return {};
-    btSphereShape shape(std::max(radius, 0.0f));
-    btCollisionObject probe;
-    probe.setCollisionShape(&shape);
-    probe.setWorldTransform(makePose(center, QuatIdentity));
-    OverlapCallback cb;
-    cb.probe = &probe;
-    cb.layerMask = layerMask;
-    cb.hitTriggers = hitTriggers;
-    m.queryWorld.contactTest(&probe, cb);
-    std::sort(cb.found.begin(), cb.found.end(),
-              [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+    std::vector<ColliderEntry*> found;
+    overlapEntries(m.queryWorld, center, radius, layerMask, hitTriggers, nullptr, found);
     std::vector<Ref<Collider>> out;
-    for (ColliderEntry* e : cb.found) {
+    for (ColliderEntry* e : found) {
         out.emplace_back(e->collider);
         if (firstOnly) break;
     }

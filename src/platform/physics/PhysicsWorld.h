@@ -43,10 +43,22 @@ public:
     /// Ray hits sorted nearest first; only the nearest when `all` is false. `direction` unit length.
     std::vector<RaycastHit> raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                     int layerMask, bool hitTriggers, bool all);
+    /// The hit raycast(..., false) returns, without collecting the other hits.
+    std::optional<RaycastHit> raycastNearest(const Vector3& origin, const Vector3& direction,
+                                             float maxDistance, int layerMask, bool hitTriggers);
+    /// Whether raycast(..., false) returns a hit; the ray stops at the first collider it finds.
+    bool raycastAny(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                    bool hitTriggers);
     /// Sphere sweep hits sorted nearest first (start overlaps at 0 when `all`); only the nearest when
     /// `all` is false. `direction` unit length.
     std::vector<RaycastHit> sphereCast(const Vector3& origin, float radius, const Vector3& direction,
                                        float maxDistance, int layerMask, bool hitTriggers, bool all);
+    /// The first of sphereCast(..., true)'s hits whose collider `accept` takes. Colliders it refuses
+    /// are left out before any shape test, and once a start overlap is found the sweep only looks at
+    /// colliders that could still come before it (earlier ones touching at distance 0).
+    std::optional<RaycastHit> sphereCastFirst(const Vector3& origin, float radius, const Vector3& direction,
+                                              float maxDistance, int layerMask, bool hitTriggers,
+                                              ColliderFilter accept);
     /// Colliders overlapping the sphere in creation order; stops at the first when `firstOnly`.
     std::vector<Ref<Collider>> overlapSphere(const Vector3& center, float radius, int layerMask,
                                              bool hitTriggers, bool firstOnly);

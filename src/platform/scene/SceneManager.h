@@ -94,6 +94,12 @@ public:
     Scene* byHandle(int handle) const;
     /// Loaded scenes in load order, excluding the scene of surviving objects.
     std::vector<Scene*> loaded() const;
+    /// Calls `fn(Scene&)` for each of loaded(), without building the list.
+    template <class Fn>
+    void forEachLoaded(Fn&& fn) const {
+        for (const auto& s : scenes_)
+            if (s->loaded_ && s.get() != survivors_) fn(*s);
+    }
     /// The scene that holds objects surviving scene changes ("DontDestroyOnLoad").
     Scene& survivors() { return *survivors_; }
     /// Moves a root object (and its hierarchy) to another loaded scene.

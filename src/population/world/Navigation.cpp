@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
@@ -214,23 +215,24 @@ void Navigation::FixedUpdate() {
     Vector3 pos = transform().position();
     Vector3 vel = a->velocity();
     float r = a->radius;
-    bool contact = false;
-    // Only a collider on this agent's own layer can be the contact, so the sweep asks for that layer
-    // alone: the same first contact, without sweeping the ground and the obstacles.
-    int ownLayer = 1 << (gameObject().layer() & 31);
-    for (const RaycastHit& hit : Physics::SphereCastAll(pos, 0.5f * r, vel, 1.5f * r, ownLayer)) {
-        Collider* c = hit.collider.get();
-        if (!c) continue;
-        GameObject& other = c->gameObject();
-        if (other.layer() != gameObject().layer() || other.name() == gameObject().name()) continue;
-        podeAndar = false;
-        Vector3 otherPos = other.transform().position();
-        Vector3 d = pos - otherPos;
-        push = 2.0f * d + (pos - hit.point) + other.transform().forward() * 2.0f * r;
-        contact = true;
-        break;
-    }
-    if (!contact) return;
+    // The contact is the first collider of the sweep (start overlaps first) on this agent's layer
+    // that is not one of its own. Only that layer is asked for, and colliders that cannot be the
+    // contact are not tested at all.
+    const GameObject& self = gameObject();
+    int ownLayer = 1 << (self.layer() & 31);
+    auto neighbour = [&self](const Collider& c) {
+        const GameObject& other = c.gameObject();
+        return other.layer() == self.layer() && other.name() != self.name();
+    };
+    std::optional<RaycastHit> hit =
+        Physics::SphereCastFirst(pos, 0.5f * r, vel, 1.5f * r, ownLayer, neighbour);
+    Collider* c = hit ? hit->collider.get() : nullptr;
+    if (!c) return;
+    podeAndar = false;
+    GameObject& other = c->gameObject();
+    Vector3 otherPos = other.transform().position();
+    Vector3 d = pos - otherPos;
+    push = 2.0f * d + (pos - hit->point) + other.transform().forward() * 2.0f * r;
     Vector3 w = Normalized(push + Normalized(vel)) * r * 2.0f;
     float angle = Random::range(0, 100) < 11 ? -15.0f : 15.0f;
     w = AngleAxis(angle, Vec3::up) * w;
@@ -376,12 +378,12 @@ void Navigation::LateUpdate() {
         Vector3 origin = transform().position() + Vector3(0, 1, 0);
         Vector3 vel = a->velocity();
         float len = 1.25f * a->radius;
-        if (Physics::Raycast(origin, vel, len, Physics::AllLayers)) {
+        if (Physics::RaycastAny(origin, vel, len, Physics::AllLayers)) {
             Vector3 right = AngleAxis(30.0f, Vec3::up) * vel;
             Vector3 left = AngleAxis(-30.0f, Vec3::up) * vel;
-            if (!Physics::Raycast(origin, right, len, Physics::AllLayers)) {
+            if (!Physics::RaycastAny(origin, right, len, Physics::AllLayers)) {
                 a->setVelocity(right);  // same speed along the free direction
-            } else if (!Physics::Raycast(origin, left, len, Physics::AllLayers)) {
+            } else if (!Physics::RaycastAny(origin, left, len, Physics::AllLayers)) {
                 a->setVelocity(left);
             } else {
                 a->setIsStopped(true);

@@ -15,7 +15,8 @@
 // Choices of this implementation: when the late update's ray is blocked and a direction 30° to one
 // side is free, the agent's velocity is turned onto that side with its length kept; the neighbour
 // sweep asks the physics for colliders on the agent's own layer only (the only ones that can be a
-// contact, so the first contact is the same).
+// contact, so the first contact is the same), and for the first contact alone (Physics::SphereCastFirst);
+// the late update's rays only ask whether anything is hit (Physics::RaycastAny).
 
 #include <array>
 #include <string>

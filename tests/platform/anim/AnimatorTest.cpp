@@ -34,6 +34,10 @@ public:
 };
 HP_REFLECT(AnimTestMover);
 
+// A component without the root-motion hook, met before the handler on every evaluation.
+class AnimTestBystander : public Behaviour {};
+HP_REFLECT(AnimTestBystander);
+
 std::vector<std::string>& stateCalls() {
     static std::vector<std::string> calls;
     return calls;
@@ -240,16 +244,20 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectUnlessAComponentTakesItOver) {
         bool applyRootMotion;
         bool handler;
         float moved;  // fraction of the walked distance the object ends up moved
+        bool bystander = false;
     } cases[] = {
         {"applied", true, false, 1.0f},
         {"not applied", false, false, 0.0f},
         {"handed to OnAnimatorMove", true, true, 0.5f},
+        {"applied past a component without the hook", true, false, 1.0f, true},
+        {"handed over past a component without the hook", true, true, 0.5f, true},
     };
     for (const Case& c : cases) {
         Animator& a = animated("Walker", c.label);
         Transform& tr = a.transform();
         tr.setRotation(Euler(0, 90, 0));  // facing +x
         a.applyRootMotion = c.applyRootMotion;
+        if (c.bystander) a.gameObject().AddComponent<AnimTestBystander>();
         AnimTestMover* mover = c.handler ? &a.gameObject().AddComponent<AnimTestMover>() : nullptr;
         a.SetBool("walk", true);
         double start = Time::timeAsDouble();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
 
 #include "platform/core/Layers.h"
 #include "platform/physics/PhysicsTestSupport.h"
@@ -258,6 +260,95 @@ TEST_F(PhysicsQueries, ShapesScaleWithTheObject) {
     EXPECT_EQ(box.GetComponent<BoxCollider>()->ClosestPoint({0, 0, 10}), Vector3(0, 0, 10));
     Vector3 outside = box.GetComponent<BoxCollider>()->ClosestPoint({0, 0, 0});
     EXPECT_NEAR(outside.z, 9.0f, 1e-4f);
+}
+
+// The single-answer queries take shortcuts (no hit list, no sort, colliders skipped before their shape
+// test); their answers must be the full lists' first entries exactly. A crowd of capsules with boxes,
+// spheres and triggers among them, two colliders exactly on top of each other (a tie only creation
+// order breaks), and queries from random points, many of them inside colliders.
+TEST_F(PhysicsQueries, SingleAnswerQueriesAgreeWithTheFullHitLists) {
+    std::mt19937 rng(11);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (int i = 0; i < 40; ++i) {
+        GameObject& o = makeCharacter("Walker" + std::to_string(i % 7), {uniform(-6, 6), 0, uniform(-6, 6)});
+        o.setLayer(8 + i % 2);
+    }
+    for (int i = 0; i < 12; ++i) {
+        GameObject& b = makeBox("Crate" + std::to_string(i), {uniform(-6, 6), uniform(0, 2), uniform(-6, 6)},
+                                {uniform(0.3f, 2), uniform(0.3f, 2), uniform(0.3f, 2)}, i % 5 == 0);
+        b.transform().setRotation(Euler(0, uniform(0, 90), 0));
+        makeSphere("Ball" + std::to_string(i), {uniform(-6, 6), uniform(0, 2), uniform(-6, 6)},
+                   uniform(0.2f, 1));
+    }
+    makeBox("TwinA", {0, 1, 30}, {1, 1, 1});
+    makeBox("TwinB", {0, 1, 30}, {1, 1, 1});
+    frames(2);
+
+    auto same = [](const std::optional<RaycastHit>& got, const RaycastHit* want) {
+        if (!want) return !got;
+        return got && got->collider.get() == want->collider.get() && got->distance == want->distance &&
+               got->point == want->point && got->normal == want->normal;
+    };
+    auto evenWalker = [](const Collider& c) { return c.gameObject().layer() == 8; };
+    auto notWalker3 = [](const Collider& c) { return c.gameObject().name() != "Walker3"; };
+    auto nothing = [](const Collider&) { return false; };
+    // A filter that asks a query of its own is refused that query; the outer one is not disturbed.
+    int nestedAnswers = 0;
+    auto evenWalkerAskingToo = [&](const Collider& c) {
+        nestedAnswers += Physics::SphereCastFirst(c.transform().position(), 0.3f, {1, 0, 0}, 2.0f,
+                                                  Physics::AllLayers, evenWalker)
+                             .has_value();
+        return evenWalker(c);
+    };
+    const std::vector<std::pair<const char*, ColliderFilter>> filters{
+        {"even walkers", evenWalker},
+        {"all but Walker3", notWalker3},
+        {"nothing", nothing},
+        {"even walkers, nested", evenWalkerAskingToo}};
+    const int masks[] = {Physics::AllLayers, 1 << 8, Physics::DefaultRaycastLayers};
+
+    int hitsSeen = 0, startOverlapsFirst = 0;
+    for (int q = 0; q < 400; ++q) {
+        // Every other query starts at a walker's feet or chest, inside its capsule or touching it.
+        Vector3 origin(uniform(-7, 7), uniform(0, 2), uniform(-7, 7));
+        Vector3 dir(uniform(-1, 1), uniform(-0.2f, 0.2f), uniform(-1, 1));
+        float length = uniform(0.1f, 8);
+        int mask = masks[q % 3];
+        SCOPED_TRACE(::testing::Message() << "query " << q);
+
+        std::vector<RaycastHit> ray = Physics::RaycastAll(origin, dir, length, mask);
+        EXPECT_TRUE(same(Physics::Raycast(origin, dir, length, mask), ray.empty() ? nullptr : &ray[0]));
+        EXPECT_EQ(Physics::RaycastAny(origin, dir, length, mask), !ray.empty());
+        hitsSeen += !ray.empty();
+
+        float radius = uniform(0.05f, 0.6f);
+        std::vector<RaycastHit> sweep = Physics::SphereCastAll(origin, radius, dir, length, mask);
+        for (const auto& [label, accept] : filters) {
+            const RaycastHit* want = nullptr;
+            for (const RaycastHit& h : sweep) {
+                if (h.collider && accept(*h.collider)) {
+                    want = &h;
+                    break;
+                }
+            }
+            int nestedBefore = nestedAnswers;
+            std::optional<RaycastHit> got =
+                Physics::SphereCastFirst(origin, radius, dir, length, mask, accept);
+            EXPECT_EQ(nestedAnswers, nestedBefore) << label << ": no query from inside the filter";
+            EXPECT_TRUE(same(got, want)) << label;
+            startOverlapsFirst += want && want->distance == 0.0f;
+        }
+    }
+    EXPECT_TRUE(logged("called from inside its collider filter"));
+    EXPECT_GT(hitsSeen, 100) << "the scene is dense enough for most rays to hit";
+    EXPECT_GT(startOverlapsFirst, 50) << "and for many sweeps to start inside their answer";
+
+    // The tie: the collider created first wins, whichever query is asked.
+    EXPECT_EQ(hitName(Physics::Raycast({0, 1, 20}, {0, 0, 1}, 40.0f, 1)), "TwinA");
+    auto twins = [](const Collider& c) { return c.name().starts_with("Twin"); };
+    EXPECT_EQ(hitName(Physics::SphereCastFirst({0, 1, 20}, 0.1f, {0, 0, 1}, 40.0f, 1, twins)), "TwinA");
+    EXPECT_EQ(hitName(Physics::SphereCastFirst({0, 1, 30}, 0.1f, {0, 0, 1}, 1.0f, 1, twins)), "TwinA")
+        << "both hold the start";
 }
 
 }  // namespace
