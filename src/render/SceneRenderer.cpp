@@ -1128,10 +1128,29 @@ void SceneRenderer::bakeStatic() {
     staticItems_.clear();
 }
 
+namespace {
+
+// "walls paint", "still wood", "floors tiles": a baked batch as the pass statistics name it.
+const char* batchName(int slot, int surface) {
+    static const std::vector<std::string> names = [] {
+        const char* slots[] = {"still", "floors", "walls"};
+        const char* surfaces[] = {"plain", "tiles",  "planks",   "wood",  "paint",
+                                  "grass", "carpet", "emissive", "ground"};
+        std::vector<std::string> n;
+        for (const char* a : slots)
+            for (const char* b : surfaces) n.push_back(std::string(a) + " " + b);
+        return n;
+    }();
+    return names[static_cast<size_t>(std::clamp(slot, 0, 2) * 9 + std::clamp(surface, 0, 8))].c_str();
+}
+
+}  // namespace
+
 void SceneRenderer::drawBatch(int slot, bool shadowPass) {
     for (int surface = 0; surface < kSurfaces; ++surface) {
         const Batch& b = batches_[static_cast<size_t>(slot * kSurfaces + surface)];
         if (b.count == 0) continue;
+        if (!shadowPass) passStats_.begin(batchName(slot, surface));
         glm::mat4 one(1.0f);
         glm::mat3 normal(1.0f);
         if (shadowPass) {
@@ -1387,14 +1406,18 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     if (shadowsDrawn_ && redraw) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glViewport(0, 0, kShadowSize, kShadowSize);
+        passStats_.begin("shadow: clear");
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, glm::value_ptr(sunVP));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
+        passStats_.begin("shadow: still");
         drawBatch(0, true);
         drawBatch(2, true);
+        passStats_.begin("shadow: moving");
         drawItems(opaque_.data(), opaque_.size(), true);
+        passStats_.end();
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -1402,7 +1425,9 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     // The sky, then the scene.
     glViewport(0, 0, width, height);
     glClearColor(hazeColor.r, hazeColor.g, hazeColor.b, 1.0f);
+    passStats_.begin("clear");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    passStats_.end();
     glm::mat4 vp = view.viewProjection();
 
     glm::mat4 bias =
@@ -1440,15 +1465,21 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     // The baked walls (with doorways and signs) first: they hide the most, and nothing stands in front
     // of them for the early depth test to spare anyway.
     drawBatch(2, false);
+    passStats_.begin("moving");
     drawItems(opaque_.data(), standing, false);
     drawBatch(0, false);
+    passStats_.begin("moving underfoot");
     drawItems(opaque_.data() + standing, plainCount - standing, false);
     drawBatch(1, false);
+    passStats_.begin("moving cut");
     drawItems(opaque_.data() + plainCount, opaque_.size() - plainCount, false);
+    passStats_.end();
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     // The land only under a world that stands on it (an empty scene, a menu, shows the sky alone).
+    passStats_.begin("land");
     if (casters) drawItems(land_.data(), land_.size(), false);
+    passStats_.end();
     // The sky last, on the far plane where nothing was drawn, and only above the horizon's lowest point
     // on screen (below it the clear colour is the haze already): a layer of depth tests is not free.
     int skyFrom = height;
@@ -1478,15 +1509,19 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     glUniform3f(uSkyHorizon_, horizonColor.r, horizonColor.g, horizonColor.b);
     glUniform3f(uSkyHaze_, hazeColor.r, hazeColor.g, hazeColor.b);
     glBindVertexArray(skyVao_);
+    passStats_.begin("sky");
     if (skyFrom < height) glDrawArrays(GL_TRIANGLES, 0, 3);
+    passStats_.end();
     glDisable(GL_SCISSOR_TEST);
     current_ = 0;
     glDepthMask(GL_TRUE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    passStats_.begin("translucent");
     drawItems(translucent_.data(), translucent_.size(), false);
     glDepthMask(GL_TRUE);
+    passStats_.begin("overlay");
 
     // Marks in the world: unlit, depth-tested, no shadow.
     if (overlayHook_) overlayHook_(*this, view);
@@ -1500,6 +1535,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     }
 
     // Sign lettering, on the plates.
+    passStats_.begin("sign letters");
     if (d.textVertices > 0 && d.atlas && textProgram_) {
         glUseProgram(textProgram_);
         glUniformMatrix4fv(uTextViewProj_, 1, GL_FALSE, glm::value_ptr(vp));
@@ -1523,7 +1559,9 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     }
     glDisable(GL_BLEND);
     // The teacher's sight and hearing, over everything drawn above (render/ThreatView.h).
+    passStats_.begin("threat view");
     threat_.draw(view);
+    passStats_.end();
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

@@ -31,6 +31,7 @@
 #include "platform/core/Math.h"
 #include "platform/scene/Visual.h"
 #include "render/Figure.h"
+#include "render/PassStats.h"
 #include "render/ThreatView.h"
 
 namespace hp {
@@ -145,6 +146,9 @@ public:
     /// The teacher's sight and hearing as drawn by the latest draw() (render/ThreatView.h).
     const ThreatPicture& threatPicture() const { return threat_.picture(); }
 
+    /// The per-pass measures (render/PassStats.h); the window adds its interface and closes the frame.
+    PassStats& passStats() { return passStats_; }
+
 private:
     struct Mesh;
     struct TerrainMesh;
@@ -217,6 +221,7 @@ private:
     bool shadowTried_ = false;  // the player's chest and the cut-away radius (w = 0: none)
     StrideClock strideClock_;
     FigureParts figure_;
+    PassStats passStats_;
 };
 
 }  // namespace hp::render

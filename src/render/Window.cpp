@@ -510,8 +510,12 @@ void Window::render(bool present) {
     impl_->ui->drawAdvertisements(*ImGui::GetForegroundDrawList(), width_, height_);
     ImGui::Render();
     glViewport(0, 0, width_, height_);
+    PassStats& stats = impl_->scene->passStats();
+    stats.begin("interface");
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    stats.end();
     if (present) SDL_GL_SwapWindow(impl_->window);
+    stats.frameDone();
 }
 
 void Window::drawFrame() {
