@@ -15,14 +15,13 @@ namespace hp::render {
 PassStats::PassStats() {
     const char* env = std::getenv("HALLPASS_PASS_STATS");
     enabled_ = env && *env && std::strcmp(env, "0") != 0;
-    finish_ = enabled_ && std::strcmp(env, "finish") == 0;
 }
 
 PassStats::~PassStats() {
     if (!enabled_) return;
     if (frames_ > 0) {
         // One log line per row: the log writes a line break as an escape.
-        log::Info("scene passes ({}):", finish_ ? "wall clock, finished" : "timer queries");
+        log::Info("scene passes (wall clock between glFinish calls):");
         std::string t = table();
         for (size_t at = 0; at < t.size();) {
             size_t nl = std::min(t.find('\n', at), t.size());
@@ -31,9 +30,7 @@ PassStats::~PassStats() {
         }
     }
     for (auto* list : {&current_, &previous_})
-        for (const Pending& p : *list)
-            for (unsigned q : p.queries)
-                if (q) free_.push_back(q);
+        for (const Pending& p : *list) free_.push_back(p.query);
     if (!free_.empty() && glDeleteQueries) glDeleteQueries(static_cast<int>(free_.size()), free_.data());
 }
 
@@ -58,14 +55,10 @@ size_t PassStats::indexOf(const char* name) {
 void PassStats::begin(const char* name) {
     if (!enabled_) return;
     end();
-    Pending p{indexOf(name), {takeQuery(), finish_ ? 0u : takeQuery()}};
-    if (finish_) {
-        glFinish();
-        started_ = std::chrono::steady_clock::now();
-    } else {
-        glBeginQuery(GL_TIME_ELAPSED, p.queries[1]);
-    }
-    glBeginQuery(GL_SAMPLES_PASSED, p.queries[0]);
+    Pending p{indexOf(name), takeQuery()};
+    glFinish();
+    started_ = std::chrono::steady_clock::now();
+    glBeginQuery(GL_SAMPLES_PASSED, p.query);
     current_.push_back(p);
     running_ = true;
 }
@@ -73,26 +66,20 @@ void PassStats::begin(const char* name) {
 void PassStats::end() {
     if (!enabled_ || !running_) return;
     glEndQuery(GL_SAMPLES_PASSED);
-    if (finish_) {
-        glFinish();
-        current_.back().wallMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
-    } else {
-        glEndQuery(GL_TIME_ELAPSED);
-    }
+    glFinish();
+    current_.back().ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
     running_ = false;
 }
 
 void PassStats::collect(std::vector<Pending>& frame) {
     for (const Pending& p : frame) {
-        GLuint64 samples = 0, ns = 0;
-        glGetQueryObjectui64v(p.queries[0], GL_QUERY_RESULT, &samples);
-        if (p.queries[1]) glGetQueryObjectui64v(p.queries[1], GL_QUERY_RESULT, &ns);
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &samples);
         Total& t = totals_[p.pass];
-        t.ms += p.queries[1] ? static_cast<double>(ns) * 1e-6 : p.wallMs;
+        t.ms += p.ms;
         t.samples += samples;
-        for (unsigned q : p.queries)
-            if (q) free_.push_back(q);
+        free_.push_back(p.query);
     }
     frame.clear();
 }

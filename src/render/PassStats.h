@@ -1,11 +1,10 @@
 #pragma once
 // Where a frame's pixels go. With HALLPASS_PASS_STATS set in the environment, each named pass of a frame
-// is measured: the samples that passed the depth test (an occlusion query) and the time it took. The
-// time is what the driver's timer query reports, or with HALLPASS_PASS_STATS=finish the wall clock
-// between two glFinish calls round the pass (a software rasteriser bins the whole frame and reports
-// little of use through timer queries; finishing after every pass costs a few fixed flushes, so the
-// frame gets slower, but each pass's figure is its own). The totals per pass are logged as a table when
-// the object goes. Unset, every call returns at once and no query is made.
+// is measured: the samples that passed the depth test (an occlusion query) and the wall clock between two
+// glFinish calls round the pass. A software rasteriser bins the whole frame and says little of use
+// through timer queries; finishing after every pass adds a fixed flush to each (an empty pass shows its
+// size), so the frame gets slower, but each pass's figure is its own. The totals per pass are logged as
+// a table when the object goes. Unset, every call returns at once and no query is made.
 //
 // Needs a current OpenGL 3.3 context for everything but construction.
 
@@ -43,15 +42,14 @@ private:
     };
     struct Pending {
         size_t pass;
-        unsigned queries[2];  // samples passed, time elapsed (0 when timed by the wall clock)
-        double wallMs = 0.0;
+        unsigned query;  // samples passed
+        double ms = 0.0;
     };
     void collect(std::vector<Pending>& frame);
     unsigned takeQuery();
     size_t indexOf(const char* name);
 
     bool enabled_ = false;
-    bool finish_ = false;
     bool running_ = false;
     uint64_t frames_ = 0;
     std::chrono::steady_clock::time_point started_;
