@@ -285,6 +285,35 @@ void addSphereBand(std::vector<Vertex>& v, std::vector<uint32_t>& idx, float the
         }
 }
 
+// Unit cylinder: diameter 1, height 1, centred, with caps.
+void addCylinder(std::vector<Vertex>& v, std::vector<uint32_t>& idx, int segments) {
+    auto base = static_cast<uint32_t>(v.size());
+    auto count = static_cast<uint32_t>(segments);
+    for (int s = 0; s <= segments; ++s) {
+        float ph = 2.0f * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
+        glm::vec3 n(std::cos(ph), 0.0f, std::sin(ph));
+        v.push_back({n * 0.5f + glm::vec3(0, -0.5f, 0), n});
+        v.push_back({n * 0.5f + glm::vec3(0, 0.5f, 0), n});
+    }
+    for (uint32_t s = 0; s < count; ++s) {
+        uint32_t a = base + s * 2;
+        idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
+    }
+    for (float y : {-0.5f, 0.5f}) {
+        auto centre = static_cast<uint32_t>(v.size());
+        v.push_back({glm::vec3(0, y, 0), glm::vec3(0, y * 2.0f, 0)});
+        for (int s = 0; s <= segments; ++s) {
+            float ph = 2.0f * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
+            v.push_back({glm::vec3(std::cos(ph) * 0.5f, y, std::sin(ph) * 0.5f), glm::vec3(0, y * 2.0f, 0)});
+        }
+        for (uint32_t s = 0; s < count; ++s)
+            if (y > 0.0f)
+                idx.insert(idx.end(), {centre, centre + 2 + s, centre + 1 + s});
+            else
+                idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
+    }
+}
+
 }  // namespace
 
 // A shape's mesh. Its own position also feeds the unit-shape attribute (the pattern's frame); colour,
@@ -592,32 +621,19 @@ SceneRenderer::SceneRenderer() {
     addSphereBand(v, idx, 0.0f, Mathf::PI * 0.5f, 6, 20);
     hemisphere_ = std::make_unique<Mesh>(v, idx);
     v.clear(), idx.clear();
-    // Unit cylinder: diameter 1, height 1, centred, with caps.
-    constexpr int kSegments = 20;
-    for (int s = 0; s <= kSegments; ++s) {
-        float ph = 2.0f * Mathf::PI * static_cast<float>(s) / kSegments;
-        glm::vec3 n(std::cos(ph), 0.0f, std::sin(ph));
-        v.push_back({n * 0.5f + glm::vec3(0, -0.5f, 0), n});
-        v.push_back({n * 0.5f + glm::vec3(0, 0.5f, 0), n});
-    }
-    for (uint32_t s = 0; s < kSegments; ++s) {
-        uint32_t a = s * 2;
-        idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
-    }
-    for (float y : {-0.5f, 0.5f}) {
-        auto centre = static_cast<uint32_t>(v.size());
-        v.push_back({glm::vec3(0, y, 0), glm::vec3(0, y * 2.0f, 0)});
-        for (int s = 0; s <= kSegments; ++s) {
-            float ph = 2.0f * Mathf::PI * static_cast<float>(s) / kSegments;
-            v.push_back({glm::vec3(std::cos(ph) * 0.5f, y, std::sin(ph) * 0.5f), glm::vec3(0, y * 2.0f, 0)});
-        }
-        for (uint32_t s = 0; s < kSegments; ++s)
-            if (y > 0.0f)
-                idx.insert(idx.end(), {centre, centre + 2 + s, centre + 1 + s});
-            else
-                idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
-    }
+    addCylinder(v, idx, 20);
     cylinder_ = std::make_unique<Mesh>(v, idx);
+    // Coarser round shapes for what is a few pixels across and for the shadow map (a head there is a few
+    // texels): a software rasteriser sets up every triangle on the drawing thread.
+    v.clear(), idx.clear();
+    addSphereBand(v, idx, 0.0f, Mathf::PI, 6, 10);
+    coarseSphere_ = std::make_unique<Mesh>(v, idx, false);
+    v.clear(), idx.clear();
+    addSphereBand(v, idx, 0.0f, Mathf::PI * 0.5f, 3, 10);
+    coarseHemisphere_ = std::make_unique<Mesh>(v, idx, false);
+    v.clear(), idx.clear();
+    addCylinder(v, idx, 10);
+    coarseCylinder_ = std::make_unique<Mesh>(v, idx, false);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -625,6 +641,7 @@ SceneRenderer::~SceneRenderer() {
     batches_.clear();
     dressing_.reset();
     box_.reset(), plane_.reset(), sphere_.reset(), cylinder_.reset(), hemisphere_.reset();
+    coarseSphere_.reset(), coarseHemisphere_.reset(), coarseCylinder_.reset();
     for (auto& row : programs_)
         for (Program& p : row)
             if (p.id) glDeleteProgram(p.id);
@@ -1166,11 +1183,54 @@ void SceneRenderer::drawBatch(int slot, bool shadowPass) {
     }
 }
 
+namespace {
+
+// Whether the unit shape placed by `model` lies wholly outside the clip volume of `clip` (all its corners
+// beyond one of the six planes).
+bool outsideClip(const glm::mat4& clip, const glm::mat4& model) {
+    glm::mat4 m = clip * model;
+    unsigned all = 0x3f;
+    for (int k = 0; k < 8 && all; ++k) {
+        glm::vec4 p =
+            m * glm::vec4((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f, 1.0f);
+        unsigned out = (p.x < -p.w ? 1u : 0u) | (p.x > p.w ? 2u : 0u) | (p.y < -p.w ? 4u : 0u) |
+                       (p.y > p.w ? 8u : 0u) | (p.z < -p.w ? 16u : 0u) | (p.z > p.w ? 32u : 0u);
+        all &= out;
+    }
+    return all != 0;
+}
+
+}  // namespace
+
+const SceneRenderer::Mesh* SceneRenderer::coarse(const Mesh* mesh) const {
+    if (mesh == sphere_.get()) return coarseSphere_.get();
+    if (mesh == hemisphere_.get()) return coarseHemisphere_.get();
+    if (mesh == cylinder_.get()) return coarseCylinder_.get();
+    return mesh;
+}
+
 void SceneRenderer::drawItems(const Item* items, size_t count, bool shadowPass) {
+    // What lies outside the view (or the shadow map's box) is not drawn: the driver would transform and
+    // clip it on this thread for nothing.
+    const glm::mat4& clip = shadowPass ? shadowVP_ : frame_.viewProj;
     for (const Item* it = items; it != items + count; ++it) {
         const Item& i = *it;
+        if (shadowPass && !i.castsShadow) continue;
+        if (outsideClip(clip, i.model)) continue;
+        const Mesh* mesh = i.mesh;
         if (shadowPass) {
-            if (!i.castsShadow) continue;
+            mesh = coarse(mesh);
+        } else if (coarse(mesh) != mesh) {
+            // Round shapes seen a few pixels across: the coarse mesh looks the same there.
+            glm::vec3 centre(i.model[3]);
+            float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(i.model[0]), glm::vec3(i.model[0])) +
+                                            glm::dot(glm::vec3(i.model[1]), glm::vec3(i.model[1])) +
+                                            glm::dot(glm::vec3(i.model[2]), glm::vec3(i.model[2])));
+            float distance = glm::length(centre - frame_.eye);
+            if (distance > radius && 2.0f * radius / distance * frame_.pixelsPerUnit < 24.0f)
+                mesh = coarse(mesh);
+        }
+        if (shadowPass) {
             glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, glm::value_ptr(i.model));
         } else {
             glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(i.model)));
@@ -1185,8 +1245,8 @@ void SceneRenderer::drawItems(const Item* items, size_t count, bool shadowPass) 
             if (i.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             ++drawn_;
         }
-        glBindVertexArray(i.mesh->vao);
-        glDrawElements(GL_TRIANGLES, i.mesh->count, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(mesh->vao);
+        glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
         if (!shadowPass && i.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 }
@@ -1436,6 +1496,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     frame_.shadowTex = bias * sunVP;
     frame_.sun = glm::normalize(sunDirection);
     frame_.eye = eye;
+    frame_.pixelsPerUnit = view.projection[1][1] * 0.5f * static_cast<float>(height);
     frame_.fog = glm::vec4(std::min(150.0f, far * 0.3f), far * 0.98f, 0, 0);
     ++frameNo_;
     current_ = 0;

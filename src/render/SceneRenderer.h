@@ -193,12 +193,16 @@ private:
         glm::mat4 viewProj{1.0f}, shadowTex{1.0f};
         glm::vec3 sun{0.0f}, eye{0.0f};
         glm::vec4 fog{0.0f};
+        float pixelsPerUnit = 1.0f;  // pixels across of one metre one metre away (vertical)
     } frame_;
     int uDepthModel_ = -1, uDepthViewProj_ = -1;
     int uSkyInvVP_ = -1, uSkyEye_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uSkyHaze_ = -1;
     int uTextViewProj_ = -1, uTextColor_ = -1, uTextAtlas_ = -1;
     unsigned shadowFbo_ = 0, shadowTex_ = 0, skyVao_ = 0;
     std::unique_ptr<Mesh> box_, plane_, sphere_, cylinder_, hemisphere_;
+    std::unique_ptr<Mesh> coarseSphere_, coarseHemisphere_, coarseCylinder_;
+    /// The coarse mesh of a round shape (the mesh itself for the others).
+    const Mesh* coarse(const Mesh* mesh) const;
     std::unordered_map<uint64_t, std::unique_ptr<TerrainMesh>> terrains_;
     std::unique_ptr<Dressing> dressing_;
     std::vector<Item> opaque_, translucent_, overlays_, land_, staticItems_;
