@@ -88,8 +88,14 @@ void PassStats::frameDone() {
     if (!enabled_) return;
     end();
     if (!previous_.empty()) {
-        collect(previous_);
-        ++frames_;
+        // The first frames are left out: they hold the driver's compiling of programs and the bakes.
+        if (++seen_ > kSkipped) {
+            collect(previous_);
+            ++frames_;
+        } else {
+            for (const Pending& p : previous_) free_.push_back(p.query);
+            previous_.clear();
+        }
     }
     std::swap(previous_, current_);
 }

@@ -4,7 +4,8 @@
 // glFinish calls round the pass. A software rasteriser bins the whole frame and says little of use
 // through timer queries; finishing after every pass adds a fixed flush to each (an empty pass shows its
 // size), so the frame gets slower, but each pass's figure is its own. The totals per pass are logged as
-// a table when the object goes. Unset, every call returns at once and no query is made.
+// a table when the object goes (the first 20 frames left out). Unset, every call returns at once and no query
+// is made.
 //
 // Needs a current OpenGL 3.3 context for everything but construction.
 
@@ -51,7 +52,8 @@ private:
 
     bool enabled_ = false;
     bool running_ = false;
-    uint64_t frames_ = 0;
+    static constexpr uint64_t kSkipped = 20;
+    uint64_t seen_ = 0, frames_ = 0;
     std::chrono::steady_clock::time_point started_;
     std::vector<Total> totals_;
     std::vector<Pending> current_, previous_;

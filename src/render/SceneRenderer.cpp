@@ -70,9 +70,11 @@ constexpr const char* kDepthFragmentShader = R"(#version 330 core
 void main() {}
 )";
 
-// Lambert from the sun (shadowed, 5 filtered taps) plus a hemisphere ambient, the room lights' pools on
-// what lies below them, then haze with distance. A lit upward face shows its colour as authored. Two-
-// sided: a normal that faces away from the eye is turned round, so planes and inside faces never go black.
+// Lambert from the sun (shadowed, one filtered tap) plus a hemisphere ambient, the room lights' pools on
+// what lies below them (read from the pool map: the light they throw over the ground plan, rgb from the
+// rooms' lights, alpha the objective's pool in its pulsing colour), then haze with distance. A lit upward
+// face shows its colour as authored. Two- sided: a normal that faces away from the eye is turned round, so
+// planes and inside faces never go black.
 constexpr const char* kFragmentShader = R"(
 in vec3 vNormal;
 in vec3 vWorld;
@@ -85,9 +87,9 @@ uniform vec3 uEye;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadowOn;
 uniform float uTexel;
-uniform int uPoolCount;
-uniform vec4 uPools[12];
-uniform vec4 uPoolColors[12];
+uniform sampler2D uPoolMap;
+uniform vec4 uPoolRect;
+uniform vec3 uMarkLight;
 uniform vec3 uHaze;
 uniform vec2 uFog;
 uniform vec4 uCut;
@@ -184,14 +186,9 @@ void main() {
     float shade = (uShadowOn == 1 && sun > 0.0) ? sunShadow() : 1.0;
     float sky = 0.5 + 0.5 * n.y;
     vec3 lit = c * (0.30 + 0.20 * sky + 0.60 * sun * shade);
-    for (int i = 0; i < uPoolCount; ++i) {
-        vec4 p = uPools[i];
-        vec2 q = abs(vWorld.xz - p.xy) - p.zw;
-        float outside = length(max(q, vec2(0.0)));
-        float pool = 1.0 - smoothstep(0.0, 1.8, outside);
-        float below = clamp(1.0 - vWorld.y / 2.8, 0.1, 1.0);
-        lit += c * uPoolColors[i].rgb * uPoolColors[i].a * pool * below * (0.35 + 0.65 * max(n.y, 0.0));
-    }
+    vec4 pool = texture(uPoolMap, (vWorld.xz - uPoolRect.xy) * uPoolRect.zw);
+    float below = clamp(1.0 - vWorld.y / 2.8, 0.1, 1.0);
+    lit += c * (pool.rgb + uMarkLight * pool.a) * below * (0.35 + 0.65 * max(n.y, 0.0));
     float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
     fragColor = vec4(mix(min(lit, vec3(1.0)), uHaze, fog), vColor.a);
 #endif
@@ -449,9 +446,9 @@ SceneRenderer::Uniforms locate(unsigned program) {
     u.shadowMap = at("uShadowMap");
     u.shadowOn = at("uShadowOn");
     u.texel = at("uTexel");
-    u.poolCount = at("uPoolCount");
-    u.pools = at("uPools");
-    u.poolColors = at("uPoolColors");
+    u.poolMap = at("uPoolMap");
+    u.poolRect = at("uPoolRect");
+    u.markLight = at("uMarkLight");
     u.haze = at("uHaze");
     u.fog = at("uFog");
     u.cut = at("uCut");
@@ -568,7 +565,13 @@ struct SceneRenderer::Dressing {
     // Scratch space reused every frame.
     std::vector<Box3> wallsNow, lintelsNow;
     std::vector<Part> parts;
-    std::vector<glm::vec4> pools, poolColors;
+    // Pools of light on the floor: centre x, z and half size x, z; the rooms' with a colour (rgb, a the
+    // strength), the objective's in markLight.
+    std::vector<glm::vec4> pools, poolColors, markPools;
+    glm::vec3 markLight{0.0f};
+    unsigned poolMap = 0;
+    glm::vec4 poolRect{0.0f};
+    uint64_t poolSignature = 0;
     // Sign lettering.
     bool fontTried = false;
     unsigned atlas = 0;
@@ -577,6 +580,7 @@ struct SceneRenderer::Dressing {
     int textVertices = 0;
     ~Dressing() {
         if (atlas) glDeleteTextures(1, &atlas);
+        if (poolMap) glDeleteTextures(1, &poolMap);
         if (textVbo) glDeleteBuffers(1, &textVbo);
         if (textVao) glDeleteVertexArrays(1, &textVao);
     }
@@ -780,7 +784,7 @@ void SceneRenderer::submitRenderer(const Renderer& r, const Color& c, bool highl
     const Look& look = cached.look;
     if (look.roomLight) {
         // A room's light is the light it throws on the floor, not a shape between the eye and the room.
-        if (d.pools.size() >= kMaxPools) return;
+        if (d.pools.size() + d.markPools.size() >= kMaxPools) return;
         glm::vec3 at = glm::vec3(base[3]);
         Vector3 ws = r.size * r.transform().lossyScale();
         glm::vec2 half = r.shape == MeshShape::Box ? glm::vec2(ws.x, ws.z) * 0.62f : glm::vec2(1.4f);
@@ -831,9 +835,9 @@ void SceneRenderer::submitRenderer(const Renderer& r, const Color& c, bool highl
                                 false,
                                 false,
                                 true});
-        if (d.pools.size() < kMaxPools) {
-            d.pools.emplace_back(at.x, at.z, 0.3f, 0.3f);
-            d.poolColors.emplace_back(1.0f, 0.75f, 0.25f, 0.7f + 0.5f * pulse);
+        if (d.pools.size() + d.markPools.size() < kMaxPools) {
+            d.markPools.emplace_back(at.x, at.z, 0.3f, 0.3f);
+            d.markLight = glm::vec3(1.0f, 0.75f, 0.25f) * (0.7f + 0.5f * pulse);
         }
     }
 }
@@ -984,6 +988,77 @@ const SceneRenderer::Mesh& SceneRenderer::terrainMesh(const Terrain& t, uint64_t
     slot->mesh = std::make_unique<Mesh>(v, idx);
     slot->signature = sig;
     return *slot->mesh;
+}
+
+void SceneRenderer::updatePoolMap() {
+    // The pools' light over the ground plan, baked into a small float texture that every lit fragment
+    // reads once (a loop over the pools in the shader costs a software rasteriser more than the rest of
+    // the lighting). Rebuilt when a pool moves or changes; the objective's pulse is a uniform.
+    Dressing& d = *dressing_;
+    constexpr float kReach = 1.8f;  // how far past its edge a pool's light fades out
+    uint64_t sig = 1469598103934665603ull + d.pools.size() * 131u + d.markPools.size();
+    auto mix = [&](const glm::vec4& v) {
+        for (int k = 0; k < 4; ++k)
+            sig = (sig ^ static_cast<uint64_t>(static_cast<int64_t>(v[k] * 1000.0f))) * 1099511628211ull;
+    };
+    for (const auto* list : {&d.pools, &d.poolColors, &d.markPools})
+        for (const glm::vec4& v : *list) mix(v);
+    if (d.poolMap && sig == d.poolSignature) return;
+    d.poolSignature = sig;
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (const auto* list : {&d.pools, &d.markPools})
+        for (const glm::vec4& p : *list) {
+            lo = glm::min(lo, glm::vec2(p.x - p.z, p.y - p.w) - kReach);
+            hi = glm::max(hi, glm::vec2(p.x + p.z, p.y + p.w) + kReach);
+        }
+    int w = 1, h = 1;
+    float texel = 1.0f;
+    std::vector<glm::vec4> light(1, glm::vec4(0.0f));
+    if (lo.x < hi.x) {
+        // About 15 cm a texel (the fade spans 1.8 m, so the filtered map is as smooth as the sum), at
+        // most 512 texels a side.
+        texel = std::max(0.15f, std::max(hi.x - lo.x, hi.y - lo.y) / 510.0f);
+        lo -= texel;
+        w = static_cast<int>(std::ceil((hi.x - lo.x) / texel)) + 1;
+        h = static_cast<int>(std::ceil((hi.y - lo.y) / texel)) + 1;
+        light.assign(static_cast<size_t>(w) * static_cast<size_t>(h), glm::vec4(0.0f));
+        auto add = [&](const glm::vec4& p, const glm::vec4& weight) {
+            int x0 = std::max(0, static_cast<int>((p.x - p.z - kReach - lo.x) / texel) - 1);
+            int x1 = std::min(w - 1, static_cast<int>((p.x + p.z + kReach - lo.x) / texel) + 1);
+            int z0 = std::max(0, static_cast<int>((p.y - p.w - kReach - lo.y) / texel) - 1);
+            int z1 = std::min(h - 1, static_cast<int>((p.y + p.w + kReach - lo.y) / texel) + 1);
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) {
+                    glm::vec2 at =
+                        lo + (glm::vec2(static_cast<float>(x), static_cast<float>(z)) + 0.5f) * texel;
+                    glm::vec2 q = glm::abs(at - glm::vec2(p.x, p.y)) - glm::vec2(p.z, p.w);
+                    float outside = glm::length(glm::max(q, glm::vec2(0.0f)));
+                    float t = std::clamp(outside / kReach, 0.0f, 1.0f);
+                    float fade = 1.0f - t * t * (3.0f - 2.0f * t);
+                    light[static_cast<size_t>(z) * static_cast<size_t>(w) + static_cast<size_t>(x)] +=
+                        weight * fade;
+                }
+        };
+        for (size_t i = 0; i < d.pools.size(); ++i)
+            add(d.pools[i], glm::vec4(glm::vec3(d.poolColors[i]) * d.poolColors[i].w, 0.0f));
+        for (const glm::vec4& p : d.markPools) add(p, glm::vec4(0, 0, 0, 1));
+    }
+    d.poolRect =
+        glm::vec4(lo, 1.0f / (static_cast<float>(w) * texel), 1.0f / (static_cast<float>(h) * texel));
+    if (!d.poolMap) {
+        glGenTextures(1, &d.poolMap);
+        glBindTexture(GL_TEXTURE_2D, d.poolMap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        float none[4] = {0, 0, 0, 0};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, none);
+    }
+    glBindTexture(GL_TEXTURE_2D, d.poolMap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, light.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool SceneRenderer::prepareShadows() {
@@ -1288,12 +1363,9 @@ SceneRenderer::Program& SceneRenderer::use(int surface, bool cut) {
         glUniform1i(u.shadowMap, 1);
         glUniform1i(u.shadowOn, shadowsDrawn_ ? 1 : 0);
         glUniform1f(u.texel, 1.0f / static_cast<float>(kShadowSize));
-        glUniform1i(u.poolCount, static_cast<int>(d.pools.size()));
-        if (!d.pools.empty()) {
-            glUniform4fv(u.pools, static_cast<int>(d.pools.size()), glm::value_ptr(d.pools[0]));
-            glUniform4fv(u.poolColors, static_cast<int>(d.poolColors.size()),
-                         glm::value_ptr(d.poolColors[0]));
-        }
+        glUniform1i(u.poolMap, 2);
+        glUniform4fv(u.poolRect, 1, glm::value_ptr(d.poolRect));
+        glUniform3fv(u.markLight, 1, glm::value_ptr(d.markLight));
         glUniform3f(u.haze, hazeColor.r, hazeColor.g, hazeColor.b);
         glUniform2f(u.fog, frame_.fog.x, frame_.fog.y);
         glUniform4f(u.cut, cut_.x, cut_.y, cut_.z, cut_.w);
@@ -1330,6 +1402,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     translucent_.clear();
     d.pools.clear();
     d.poolColors.clear();
+    d.markPools.clear();
     glm::mat4 invView = glm::inverse(view.view);
     glm::vec3 eye(invView[3]);
     float far = view.projection[3][2] / (view.projection[2][2] + 1.0f);
@@ -1500,8 +1573,11 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     frame_.fog = glm::vec4(std::min(150.0f, far * 0.3f), far * 0.98f, 0, 0);
     ++frameNo_;
     current_ = 0;
+    updatePoolMap();
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, d.poolMap);
     glActiveTexture(GL_TEXTURE0);
     // Walls, then near to far, so the early depth test spares hidden fragments; floors after what stands
     // on them, what is cut open after the rest (its discard defeats the early test), the land last.

@@ -139,8 +139,8 @@ public:
     /// Uniform locations of a colour program.
     struct Uniforms {
         int model = -1, viewProj = -1, normal = -1, color = -1, light = -1, eye = -1, surface = -1, size = -1,
-            lightVP = -1, shadowMap = -1, shadowOn = -1, texel = -1, poolCount = -1, pools = -1,
-            poolColors = -1, haze = -1, fog = -1, cut = -1;
+            lightVP = -1, shadowMap = -1, shadowOn = -1, texel = -1, poolMap = -1, poolRect = -1,
+            markLight = -1, haze = -1, fog = -1, cut = -1;
     };
 
     /// The teacher's sight and hearing as drawn by the latest draw() (render/ThreatView.h).
@@ -179,6 +179,7 @@ private:
     glm::mat4 sunMatrix(const ViewMatrices& view) const;
     void bakeStatic();
     bool prepareShadows();
+    void updatePoolMap();
     void drawBatch(int slot, bool shadowPass);
     const Mesh& terrainMesh(const Terrain& terrain, uint64_t key);
     const Mesh& shapeMesh(PartShape shape) const;
