@@ -589,9 +589,20 @@ struct SceneRenderer::Dressing {
 SceneRenderer::SceneRenderer() {
     // Only walls are cut away round the player: the discard lives in a program of its own, so that
     // everything else keeps the early depth test.
-    // Plain surfaces are compiled now (a driver that cannot is found at once); the other surfaces' programs
-    // the first time one is drawn.
+    // Every surface's programs are compiled now, not in the middle of play (the plain one first: a driver
+    // that cannot is found at once). One that fails is drawn plain.
     compileProgram(0, false);
+    for (int surface = 0; surface < kSurfaces; ++surface)
+        for (bool cut : {false, true}) {
+            Program& p = programs_[surface][cut ? 1 : 0];
+            if (p.id) continue;
+            try {
+                compileProgram(surface, cut);
+            } catch (const std::exception& e) {
+                log::Error("scene: surface {} drawn plain: {}", surface, e.what());
+                p.failed = true;
+            }
+        }
     skyProgram_ = linkProgram(kSkyVertexShader, kSkyFragmentShader);
     uSkyInvVP_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
     uSkyEye_ = glGetUniformLocation(skyProgram_, "uEye");
@@ -1339,14 +1350,6 @@ SceneRenderer::Program& SceneRenderer::use(int surface, bool cut) {
     // chose its pattern at run time.
     surface = std::clamp(surface, 0, kSurfaces - 1);
     Program* p = &programs_[surface][cut ? 1 : 0];
-    if (!p->id && !p->failed) {
-        try {
-            compileProgram(surface, cut);
-        } catch (const std::exception& e) {
-            log::Error("scene: surface {} drawn plain: {}", surface, e.what());
-            p->failed = true;
-        }
-    }
     if (!p->id) p = &programs_[0][0];
     if (current_ != p->id) {
         glUseProgram(p->id);

@@ -572,6 +572,9 @@ int Window::run(const RunOptions& options) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     const double startGame = engine_.time().time, startReal = engine_.time().unscaledTime;
+    // One unseen frame first: the driver builds the code for each program and state the scene draws
+    // with, and the still shapes are baked, at load rather than in the first frames of play.
+    render(false);
     while (pumpEvents() && !engine_.app().quitRequested()) {
         auto begin = Clock::now();
         bool stopNow = false;
