@@ -31,6 +31,9 @@ namespace hp::render {
 namespace {
 
 constexpr int kShadowSize = 2048;
+// The moving casters' map covers the same square at half the resolution: it is cleared and drawn every
+// other frame, the still casters' map only when its square moves or what stands still changes.
+constexpr int kMovingShadowSize = 1024;
 constexpr int kMaxPools = 12;
 constexpr const char* kSignFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -85,8 +88,8 @@ in vec3 vSize;
 uniform vec3 uLight;
 uniform vec3 uEye;
 uniform sampler2DShadow uShadowMap;
+uniform sampler2DShadow uMovingShadow;
 uniform int uShadowOn;
-uniform float uTexel;
 uniform sampler2D uPoolMap;
 uniform vec4 uPoolRect;
 uniform vec3 uMarkLight;
@@ -156,10 +159,12 @@ vec3 surface(vec3 c, vec3 n) {
 }
 
 float sunShadow() {
-    // One hardware-filtered tap: the sampler compares the four nearest texels and blends them.
+    // One hardware-filtered tap in each map (the still and the moving casters', same square): the sampler
+    // compares the four nearest texels and blends them.
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    return texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
+    vec3 at = vec3(p.xy, p.z - 0.0008);
+    return min(texture(uShadowMap, at), texture(uMovingShadow, at));
 }
 
 void main() {
@@ -444,8 +449,8 @@ SceneRenderer::Uniforms locate(unsigned program) {
     u.size = at("uSize");
     u.lightVP = at("uLightVP");
     u.shadowMap = at("uShadowMap");
+    u.movingShadow = at("uMovingShadow");
     u.shadowOn = at("uShadowOn");
-    u.texel = at("uTexel");
     u.poolMap = at("uPoolMap");
     u.poolRect = at("uPoolRect");
     u.markLight = at("uMarkLight");
@@ -662,8 +667,10 @@ SceneRenderer::~SceneRenderer() {
             if (p.id) glDeleteProgram(p.id);
     for (unsigned p : {depthProgram_, skyProgram_, textProgram_})
         if (p) glDeleteProgram(p);
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    for (unsigned& f : shadowFbo_)
+        if (f) glDeleteFramebuffers(1, &f);
+    for (unsigned& t : shadowTex_)
+        if (t) glDeleteTextures(1, &t);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
 }
 
@@ -1074,7 +1081,7 @@ void SceneRenderer::updatePoolMap() {
 
 bool SceneRenderer::prepareShadows() {
     // Made the first time something casts a shadow (not at start-up: a menu without a scene needs none).
-    if (shadowTried_) return shadowFbo_ != 0;
+    if (shadowTried_) return shadowFbo_[0] != 0;
     shadowTried_ = true;
     try {
         depthProgram_ = linkProgram(kVertexShader, kDepthFragmentShader);
@@ -1084,33 +1091,38 @@ bool SceneRenderer::prepareShadows() {
     }
     uDepthModel_ = glGetUniformLocation(depthProgram_, "uModel");
     uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
-    // The sun's shadow map: depth compared in the sampler, bilinear, lit outside its square.
-    glGenTextures(1, &shadowTex_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    float border[4] = {1, 1, 1, 1};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The sun's shadow maps (still and moving casters): depth compared in the sampler, bilinear, lit
+    // outside their square.
+    glGenTextures(2, shadowTex_);
+    glGenFramebuffers(2, shadowFbo_);
+    bool complete = true;
+    for (int k = 0; k < 2; ++k) {
+        int size = k == 0 ? kShadowSize : kMovingShadowSize;
+        glBindTexture(GL_TEXTURE_2D, shadowTex_[k]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        float border[4] = {1, 1, 1, 1};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[k]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[k], 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     if (!complete) {
         log::Error("scene: no shadow map framebuffer; drawing without shadows");
-        glDeleteFramebuffers(1, &shadowFbo_);
-        shadowFbo_ = 0;
+        glDeleteFramebuffers(2, shadowFbo_);
+        shadowFbo_[0] = shadowFbo_[1] = 0;
     }
-    return shadowFbo_ != 0;
+    return shadowFbo_[0] != 0;
 }
 
 void SceneRenderer::buildSignText() {
@@ -1227,6 +1239,7 @@ void SceneRenderer::bakeStatic() {
         for (uint32_t k : i.mesh->indices) idx[slot].push_back(base + k);
         ++batches_[slot].shapes;
     }
+    ++bakes_;
     for (size_t k = 0; k < batches_.size(); ++k) batches_[k].upload(v[k], idx[k]);
     staticItems_.clear();
 }
@@ -1364,8 +1377,8 @@ SceneRenderer::Program& SceneRenderer::use(int surface, bool cut) {
         glUniform3f(u.light, frame_.sun.x, frame_.sun.y, frame_.sun.z);
         glUniform3f(u.eye, frame_.eye.x, frame_.eye.y, frame_.eye.z);
         glUniform1i(u.shadowMap, 1);
+        glUniform1i(u.movingShadow, 3);
         glUniform1i(u.shadowOn, shadowsDrawn_ ? 1 : 0);
-        glUniform1f(u.texel, 1.0f / static_cast<float>(kShadowSize));
         glUniform1i(u.poolMap, 2);
         glUniform4fv(u.poolRect, 1, glm::value_ptr(d.poolRect));
         glUniform3fv(u.markLight, 1, glm::value_ptr(d.markLight));
@@ -1522,36 +1535,42 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         1, Item{plane_.get(), land, Vector3(far * 2.2f, 1.0f, far * 2.2f), Color{0.4f, 0.54f, 0.32f, 1.0f},
                 static_cast<int>(Surface::Ground), false, false, false});
 
-    // The sun's shadow map.
-    // The shadow map is redrawn every other frame, and whenever its square has moved more than a few
-    // metres or changed size: in between the previous map is sampled with its own matrix, which still
-    // holds in the world (what moves casts a shadow one frame old).
+    // The sun's shadow maps. What stands still is drawn into its map only when the map's square has
+    // moved more than a few metres or changed size, or the still shapes were baked again; the moving
+    // casters every other frame (and with the other map) into theirs. In between, the maps are sampled
+    // with their own matrix, which still holds in the world (what moves casts a shadow one frame old).
     glm::mat4 sunVP = sunMatrix(view);
     bool casters = !opaque_.empty() || batches_[0].count > 0 || batches_[2].count > 0;
     shadowsDrawn_ = shadows && casters && prepareShadows();
-    bool redraw = !shadowReady_ || frameNo_ % 2 == 0 || sunVP[0][0] != shadowVP_[0][0] ||
-                  glm::length(glm::vec2(sunVP[3] - shadowVP_[3])) > 0.1f;
-    if (!redraw) sunVP = shadowVP_;
+    bool still = !shadowReady_ || sunVP[0][0] != shadowVP_[0][0] ||
+                 glm::length(glm::vec2(sunVP[3] - shadowVP_[3])) > 0.1f || shadowBake_ != bakes_;
+    bool moving = still || frameNo_ % 2 == 0;
+    if (!still) sunVP = shadowVP_;
     shadowReady_ = shadowsDrawn_;
     shadowVP_ = sunVP;
+    shadowBake_ = bakes_;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    if (shadowsDrawn_ && redraw) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, kShadowSize, kShadowSize);
-        passStats_.begin("shadow: clear");
-        glClear(GL_DEPTH_BUFFER_BIT);
+    if (shadowsDrawn_ && moving) {
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, glm::value_ptr(sunVP));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
-        passStats_.begin("shadow: still");
-        drawBatch(0, true);
-        drawBatch(2, true);
+        if (still) {
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[0]);
+            glViewport(0, 0, kShadowSize, kShadowSize);
+            passStats_.begin("shadow: still");
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawBatch(0, true);
+            drawBatch(2, true);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[1]);
+        glViewport(0, 0, kMovingShadowSize, kMovingShadowSize);
         passStats_.begin("shadow: moving");
+        glClear(GL_DEPTH_BUFFER_BIT);
         drawItems(opaque_.data(), opaque_.size(), true);
         passStats_.end();
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1578,7 +1597,9 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     current_ = 0;
     updatePoolMap();
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[0]);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[1]);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, d.poolMap);
     glActiveTexture(GL_TEXTURE0);

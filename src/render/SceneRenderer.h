@@ -139,7 +139,7 @@ public:
     /// Uniform locations of a colour program.
     struct Uniforms {
         int model = -1, viewProj = -1, normal = -1, color = -1, light = -1, eye = -1, surface = -1, size = -1,
-            lightVP = -1, shadowMap = -1, shadowOn = -1, texel = -1, poolMap = -1, poolRect = -1,
+            lightVP = -1, shadowMap = -1, movingShadow = -1, shadowOn = -1, poolMap = -1, poolRect = -1,
             markLight = -1, haze = -1, fog = -1, cut = -1;
     };
 
@@ -199,7 +199,9 @@ private:
     int uDepthModel_ = -1, uDepthViewProj_ = -1;
     int uSkyInvVP_ = -1, uSkyEye_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uSkyHaze_ = -1;
     int uTextViewProj_ = -1, uTextColor_ = -1, uTextAtlas_ = -1;
-    unsigned shadowFbo_ = 0, shadowTex_ = 0, skyVao_ = 0;
+    unsigned shadowFbo_[2] = {0, 0}, shadowTex_[2] = {0, 0};  // the still and the moving casters' maps
+    unsigned skyVao_ = 0;
+    uint64_t bakes_ = 0, shadowBake_ = 0;  // bakes of the still shapes; the one the still map shows
     std::unique_ptr<Mesh> box_, plane_, sphere_, cylinder_, hemisphere_;
     std::unique_ptr<Mesh> coarseSphere_, coarseHemisphere_, coarseCylinder_;
     /// The coarse mesh of a round shape (the mesh itself for the others).
@@ -221,7 +223,7 @@ private:
     bool nearSightLine(const glm::mat4& model) const;
     glm::vec4 cut_{0.0f};
     glm::vec3 eye_{0.0f};
-    glm::mat4 shadowVP_{1.0f};  // the matrix the shadow map was last drawn with
+    glm::mat4 shadowVP_{1.0f};  // the matrix the shadow maps were last drawn with
     bool shadowReady_ = false;
     bool shadowTried_ = false;  // the player's chest and the cut-away radius (w = 0: none)
     StrideClock strideClock_;
