@@ -55,8 +55,8 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec3 vLocal;
 out vec4 vShadow;
-out vec4 vColor;
-out vec3 vSize;
+flat out vec4 vColor;
+flat out vec3 vSize;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
     vNormal = uNormal * aNormal;
@@ -83,8 +83,8 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec3 vLocal;
 in vec4 vShadow;
-in vec4 vColor;
-in vec3 vSize;
+flat in vec4 vColor;
+flat in vec3 vSize;
 uniform vec3 uLight;
 uniform vec3 uEye;
 uniform sampler2DShadow uShadowMap;
@@ -1490,8 +1490,10 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
                           static_cast<uint64_t>(c.b * 255))) *
                 1099511628211ull;
         if (place != slot->second.place) {
+            // What is there from the start counts as still until it moves: the scene is baked in its first
+            // frame, not ten frames into play.
+            slot->second.still = slot->second.place == 0 ? 10 : 0;
             slot->second.place = place;
-            slot->second.still = 0;
         } else if (slot->second.still < 10) {
             ++slot->second.still;
         }
