@@ -1490,9 +1490,10 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
                           static_cast<uint64_t>(c.b * 255))) *
                 1099511628211ull;
         if (place != slot->second.place) {
-            // What is there from the start counts as still until it moves: the scene is baked in its first
-            // frame, not ten frames into play.
-            slot->second.still = slot->second.place == 0 ? 10 : 0;
+            // What is there in the renderer's first frame counts as still until it moves: the scene as
+            // loaded is baked at once, not ten frames into play (something that appears later waits, so
+            // a prop spawned in motion never costs a bake).
+            slot->second.still = slot->second.place == 0 && frameNo_ == 0 ? 10 : 0;
             slot->second.place = place;
         } else if (slot->second.still < 10) {
             ++slot->second.still;
