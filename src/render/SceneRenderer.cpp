@@ -1562,6 +1562,11 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, glm::value_ptr(sunVP));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
+        // Closed shapes: only the faces towards the sun are drawn (the nearest depth is the same, and the
+        // driver sets up half the triangles). The sun's view is not mirrored, unlike the eye's.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
         if (still) {
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[0]);
             glViewport(0, 0, kShadowSize, kShadowSize);
@@ -1577,6 +1582,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         drawItems(opaque_.data(), opaque_.size(), true);
         passStats_.end();
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
