@@ -100,19 +100,24 @@ void PassStats::frameDone() {
     std::swap(previous_, current_);
 }
 
+std::vector<PassStats::Row> PassStats::rows() const {
+    double n = frames_ > 0 ? static_cast<double>(frames_) : 1.0;
+    std::vector<Row> out;
+    for (const Total& t : totals_) out.push_back({t.name, t.ms / n, static_cast<double>(t.samples) / n});
+    return out;
+}
+
 std::string PassStats::table() const {
     // Per frame: mean time and mean samples that passed the depth test (thousands; 921.6 = every pixel of
     // a 1280 x 720 frame once).
     std::string out =
         fmt::format("  {:<22} {:>9} {:>11}   over {} frames\n", "pass", "ms/frame", "kpass/frame", frames_);
-    double n = frames_ > 0 ? static_cast<double>(frames_) : 1.0;
     double ms = 0, samples = 0;
-    for (const Total& t : totals_) {
-        ms += t.ms, samples += static_cast<double>(t.samples);
-        out += fmt::format("  {:<22} {:>9.3f} {:>11.1f}\n", t.name, t.ms / n,
-                           static_cast<double>(t.samples) / n * 1e-3);
+    for (const Row& r : rows()) {
+        ms += r.ms, samples += r.samples;
+        out += fmt::format("  {:<22} {:>9.3f} {:>11.1f}\n", r.name, r.ms, r.samples * 1e-3);
     }
-    out += fmt::format("  {:<22} {:>9.3f} {:>11.1f}", "all", ms / n, samples / n * 1e-3);
+    out += fmt::format("  {:<22} {:>9.3f} {:>11.1f}", "all", ms, samples * 1e-3);
     return out;
 }
 

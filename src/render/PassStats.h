@@ -32,7 +32,16 @@ public:
     /// Closes the frame: its queries are read back at the next frameDone() (one frame later, so the
     /// driver is not waited on in the middle of a frame).
     void frameDone();
-    /// The table so far: one line per pass, in the order first seen.
+    /// One pass so far, per frame measured: mean milliseconds and samples that passed the depth test.
+    struct Row {
+        std::string name;
+        double ms = 0.0;
+        double samples = 0.0;
+    };
+    /// The passes in the order first seen, and the frames they cover.
+    std::vector<Row> rows() const;
+    uint64_t frames() const { return frames_; }
+    /// The same as a table: one line per pass.
     std::string table() const;
 
 private:
