@@ -31,6 +31,9 @@ namespace hp::render {
 namespace {
 
 constexpr int kShadowSize = 2048;
+// The moving casters' map covers the same square at half the resolution: it is cleared and drawn every
+// other frame, the still casters' map only when its square moves or what stands still changes.
+constexpr int kMovingShadowSize = 1024;
 constexpr int kMaxPools = 12;
 constexpr const char* kSignFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -52,8 +55,8 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec3 vLocal;
 out vec4 vShadow;
-out vec4 vColor;
-out vec3 vSize;
+flat out vec4 vColor;
+flat out vec3 vSize;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
     vNormal = uNormal * aNormal;
@@ -70,24 +73,26 @@ constexpr const char* kDepthFragmentShader = R"(#version 330 core
 void main() {}
 )";
 
-// Lambert from the sun (shadowed, 5 filtered taps) plus a hemisphere ambient, the room lights' pools on
-// what lies below them, then haze with distance. A lit upward face shows its colour as authored. Two-
-// sided: a normal that faces away from the eye is turned round, so planes and inside faces never go black.
+// Lambert from the sun (shadowed, one filtered tap) plus a hemisphere ambient, the room lights' pools on
+// what lies below them (read from the pool map: the light they throw over the ground plan, rgb from the
+// rooms' lights, alpha the objective's pool in its pulsing colour), then haze with distance. A lit upward
+// face shows its colour as authored. Two- sided: a normal that faces away from the eye is turned round, so
+// planes and inside faces never go black.
 constexpr const char* kFragmentShader = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec3 vLocal;
 in vec4 vShadow;
-in vec4 vColor;
-in vec3 vSize;
+flat in vec4 vColor;
+flat in vec3 vSize;
 uniform vec3 uLight;
 uniform vec3 uEye;
 uniform sampler2DShadow uShadowMap;
+uniform sampler2DShadow uMovingShadow;
 uniform int uShadowOn;
-uniform float uTexel;
-uniform int uPoolCount;
-uniform vec4 uPools[12];
-uniform vec4 uPoolColors[12];
+uniform sampler2D uPoolMap;
+uniform vec4 uPoolRect;
+uniform vec3 uMarkLight;
 uniform vec3 uHaze;
 uniform vec2 uFog;
 uniform vec4 uCut;
@@ -154,10 +159,12 @@ vec3 surface(vec3 c, vec3 n) {
 }
 
 float sunShadow() {
-    // One hardware-filtered tap: the sampler compares the four nearest texels and blends them.
+    // One hardware-filtered tap in each map (the still and the moving casters', same square): the sampler
+    // compares the four nearest texels and blends them.
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    return texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
+    vec3 at = vec3(p.xy, p.z - 0.0008);
+    return min(texture(uShadowMap, at), texture(uMovingShadow, at));
 }
 
 void main() {
@@ -184,14 +191,9 @@ void main() {
     float shade = (uShadowOn == 1 && sun > 0.0) ? sunShadow() : 1.0;
     float sky = 0.5 + 0.5 * n.y;
     vec3 lit = c * (0.30 + 0.20 * sky + 0.60 * sun * shade);
-    for (int i = 0; i < uPoolCount; ++i) {
-        vec4 p = uPools[i];
-        vec2 q = abs(vWorld.xz - p.xy) - p.zw;
-        float outside = length(max(q, vec2(0.0)));
-        float pool = 1.0 - smoothstep(0.0, 1.8, outside);
-        float below = clamp(1.0 - vWorld.y / 2.8, 0.1, 1.0);
-        lit += c * uPoolColors[i].rgb * uPoolColors[i].a * pool * below * (0.35 + 0.65 * max(n.y, 0.0));
-    }
+    vec4 pool = texture(uPoolMap, (vWorld.xz - uPoolRect.xy) * uPoolRect.zw);
+    float below = clamp(1.0 - vWorld.y / 2.8, 0.1, 1.0);
+    lit += c * (pool.rgb + uMarkLight * pool.a) * below * (0.35 + 0.65 * max(n.y, 0.0));
     float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
     fragColor = vec4(mix(min(lit, vec3(1.0)), uHaze, fog), vColor.a);
 #endif
@@ -283,6 +285,35 @@ void addSphereBand(std::vector<Vertex>& v, std::vector<uint32_t>& idx, float the
             uint32_t a = base + static_cast<uint32_t>(r) * row + static_cast<uint32_t>(s), b = a + row;
             idx.insert(idx.end(), {a, a + 1, b, a + 1, b + 1, b});
         }
+}
+
+// Unit cylinder: diameter 1, height 1, centred, with caps.
+void addCylinder(std::vector<Vertex>& v, std::vector<uint32_t>& idx, int segments) {
+    auto base = static_cast<uint32_t>(v.size());
+    auto count = static_cast<uint32_t>(segments);
+    for (int s = 0; s <= segments; ++s) {
+        float ph = 2.0f * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
+        glm::vec3 n(std::cos(ph), 0.0f, std::sin(ph));
+        v.push_back({n * 0.5f + glm::vec3(0, -0.5f, 0), n});
+        v.push_back({n * 0.5f + glm::vec3(0, 0.5f, 0), n});
+    }
+    for (uint32_t s = 0; s < count; ++s) {
+        uint32_t a = base + s * 2;
+        idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
+    }
+    for (float y : {-0.5f, 0.5f}) {
+        auto centre = static_cast<uint32_t>(v.size());
+        v.push_back({glm::vec3(0, y, 0), glm::vec3(0, y * 2.0f, 0)});
+        for (int s = 0; s <= segments; ++s) {
+            float ph = 2.0f * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
+            v.push_back({glm::vec3(std::cos(ph) * 0.5f, y, std::sin(ph) * 0.5f), glm::vec3(0, y * 2.0f, 0)});
+        }
+        for (uint32_t s = 0; s < count; ++s)
+            if (y > 0.0f)
+                idx.insert(idx.end(), {centre, centre + 2 + s, centre + 1 + s});
+            else
+                idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
+    }
 }
 
 }  // namespace
@@ -418,11 +449,11 @@ SceneRenderer::Uniforms locate(unsigned program) {
     u.size = at("uSize");
     u.lightVP = at("uLightVP");
     u.shadowMap = at("uShadowMap");
+    u.movingShadow = at("uMovingShadow");
     u.shadowOn = at("uShadowOn");
-    u.texel = at("uTexel");
-    u.poolCount = at("uPoolCount");
-    u.pools = at("uPools");
-    u.poolColors = at("uPoolColors");
+    u.poolMap = at("uPoolMap");
+    u.poolRect = at("uPoolRect");
+    u.markLight = at("uMarkLight");
     u.haze = at("uHaze");
     u.fog = at("uFog");
     u.cut = at("uCut");
@@ -539,7 +570,13 @@ struct SceneRenderer::Dressing {
     // Scratch space reused every frame.
     std::vector<Box3> wallsNow, lintelsNow;
     std::vector<Part> parts;
-    std::vector<glm::vec4> pools, poolColors;
+    // Pools of light on the floor: centre x, z and half size x, z; the rooms' with a colour (rgb, a the
+    // strength), the objective's in markLight.
+    std::vector<glm::vec4> pools, poolColors, markPools;
+    glm::vec3 markLight{0.0f};
+    unsigned poolMap = 0;
+    glm::vec4 poolRect{0.0f};
+    uint64_t poolSignature = 0;
     // Sign lettering.
     bool fontTried = false;
     unsigned atlas = 0;
@@ -548,6 +585,7 @@ struct SceneRenderer::Dressing {
     int textVertices = 0;
     ~Dressing() {
         if (atlas) glDeleteTextures(1, &atlas);
+        if (poolMap) glDeleteTextures(1, &poolMap);
         if (textVbo) glDeleteBuffers(1, &textVbo);
         if (textVao) glDeleteVertexArrays(1, &textVao);
     }
@@ -556,9 +594,20 @@ struct SceneRenderer::Dressing {
 SceneRenderer::SceneRenderer() {
     // Only walls are cut away round the player: the discard lives in a program of its own, so that
     // everything else keeps the early depth test.
-    // Plain surfaces are compiled now (a driver that cannot is found at once); the other surfaces' programs
-    // the first time one is drawn.
+    // Every surface's programs are compiled now, not in the middle of play (the plain one first: a driver
+    // that cannot is found at once). One that fails is drawn plain.
     compileProgram(0, false);
+    for (int surface = 0; surface < kSurfaces; ++surface)
+        for (bool cut : {false, true}) {
+            Program& p = programs_[surface][cut ? 1 : 0];
+            if (p.id) continue;
+            try {
+                compileProgram(surface, cut);
+            } catch (const std::exception& e) {
+                log::Error("scene: surface {} drawn plain: {}", surface, e.what());
+                p.failed = true;
+            }
+        }
     skyProgram_ = linkProgram(kSkyVertexShader, kSkyFragmentShader);
     uSkyInvVP_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
     uSkyEye_ = glGetUniformLocation(skyProgram_, "uEye");
@@ -592,32 +641,19 @@ SceneRenderer::SceneRenderer() {
     addSphereBand(v, idx, 0.0f, Mathf::PI * 0.5f, 6, 20);
     hemisphere_ = std::make_unique<Mesh>(v, idx);
     v.clear(), idx.clear();
-    // Unit cylinder: diameter 1, height 1, centred, with caps.
-    constexpr int kSegments = 20;
-    for (int s = 0; s <= kSegments; ++s) {
-        float ph = 2.0f * Mathf::PI * static_cast<float>(s) / kSegments;
-        glm::vec3 n(std::cos(ph), 0.0f, std::sin(ph));
-        v.push_back({n * 0.5f + glm::vec3(0, -0.5f, 0), n});
-        v.push_back({n * 0.5f + glm::vec3(0, 0.5f, 0), n});
-    }
-    for (uint32_t s = 0; s < kSegments; ++s) {
-        uint32_t a = s * 2;
-        idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
-    }
-    for (float y : {-0.5f, 0.5f}) {
-        auto centre = static_cast<uint32_t>(v.size());
-        v.push_back({glm::vec3(0, y, 0), glm::vec3(0, y * 2.0f, 0)});
-        for (int s = 0; s <= kSegments; ++s) {
-            float ph = 2.0f * Mathf::PI * static_cast<float>(s) / kSegments;
-            v.push_back({glm::vec3(std::cos(ph) * 0.5f, y, std::sin(ph) * 0.5f), glm::vec3(0, y * 2.0f, 0)});
-        }
-        for (uint32_t s = 0; s < kSegments; ++s)
-            if (y > 0.0f)
-                idx.insert(idx.end(), {centre, centre + 2 + s, centre + 1 + s});
-            else
-                idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
-    }
+    addCylinder(v, idx, 20);
     cylinder_ = std::make_unique<Mesh>(v, idx);
+    // Coarser round shapes for what is a few pixels across and for the shadow map (a head there is a few
+    // texels): a software rasteriser sets up every triangle on the drawing thread.
+    v.clear(), idx.clear();
+    addSphereBand(v, idx, 0.0f, Mathf::PI, 6, 10);
+    coarseSphere_ = std::make_unique<Mesh>(v, idx, false);
+    v.clear(), idx.clear();
+    addSphereBand(v, idx, 0.0f, Mathf::PI * 0.5f, 3, 10);
+    coarseHemisphere_ = std::make_unique<Mesh>(v, idx, false);
+    v.clear(), idx.clear();
+    addCylinder(v, idx, 10);
+    coarseCylinder_ = std::make_unique<Mesh>(v, idx, false);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -625,13 +661,16 @@ SceneRenderer::~SceneRenderer() {
     batches_.clear();
     dressing_.reset();
     box_.reset(), plane_.reset(), sphere_.reset(), cylinder_.reset(), hemisphere_.reset();
+    coarseSphere_.reset(), coarseHemisphere_.reset(), coarseCylinder_.reset();
     for (auto& row : programs_)
         for (Program& p : row)
             if (p.id) glDeleteProgram(p.id);
     for (unsigned p : {depthProgram_, skyProgram_, textProgram_})
         if (p) glDeleteProgram(p);
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    for (unsigned& f : shadowFbo_)
+        if (f) glDeleteFramebuffers(1, &f);
+    for (unsigned& t : shadowTex_)
+        if (t) glDeleteTextures(1, &t);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
 }
 
@@ -763,7 +802,7 @@ void SceneRenderer::submitRenderer(const Renderer& r, const Color& c, bool highl
     const Look& look = cached.look;
     if (look.roomLight) {
         // A room's light is the light it throws on the floor, not a shape between the eye and the room.
-        if (d.pools.size() >= kMaxPools) return;
+        if (d.pools.size() + d.markPools.size() >= kMaxPools) return;
         glm::vec3 at = glm::vec3(base[3]);
         Vector3 ws = r.size * r.transform().lossyScale();
         glm::vec2 half = r.shape == MeshShape::Box ? glm::vec2(ws.x, ws.z) * 0.62f : glm::vec2(1.4f);
@@ -814,9 +853,9 @@ void SceneRenderer::submitRenderer(const Renderer& r, const Color& c, bool highl
                                 false,
                                 false,
                                 true});
-        if (d.pools.size() < kMaxPools) {
-            d.pools.emplace_back(at.x, at.z, 0.3f, 0.3f);
-            d.poolColors.emplace_back(1.0f, 0.75f, 0.25f, 0.7f + 0.5f * pulse);
+        if (d.pools.size() + d.markPools.size() < kMaxPools) {
+            d.markPools.emplace_back(at.x, at.z, 0.3f, 0.3f);
+            d.markLight = glm::vec3(1.0f, 0.75f, 0.25f) * (0.7f + 0.5f * pulse);
         }
     }
 }
@@ -969,9 +1008,80 @@ const SceneRenderer::Mesh& SceneRenderer::terrainMesh(const Terrain& t, uint64_t
     return *slot->mesh;
 }
 
+void SceneRenderer::updatePoolMap() {
+    // The pools' light over the ground plan, baked into a small float texture that every lit fragment
+    // reads once (a loop over the pools in the shader costs a software rasteriser more than the rest of
+    // the lighting). Rebuilt when a pool moves or changes; the objective's pulse is a uniform.
+    Dressing& d = *dressing_;
+    constexpr float kReach = 1.8f;  // how far past its edge a pool's light fades out
+    uint64_t sig = 1469598103934665603ull + d.pools.size() * 131u + d.markPools.size();
+    auto mix = [&](const glm::vec4& v) {
+        for (int k = 0; k < 4; ++k)
+            sig = (sig ^ static_cast<uint64_t>(static_cast<int64_t>(v[k] * 1000.0f))) * 1099511628211ull;
+    };
+    for (const auto* list : {&d.pools, &d.poolColors, &d.markPools})
+        for (const glm::vec4& v : *list) mix(v);
+    if (d.poolMap && sig == d.poolSignature) return;
+    d.poolSignature = sig;
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (const auto* list : {&d.pools, &d.markPools})
+        for (const glm::vec4& p : *list) {
+            lo = glm::min(lo, glm::vec2(p.x - p.z, p.y - p.w) - kReach);
+            hi = glm::max(hi, glm::vec2(p.x + p.z, p.y + p.w) + kReach);
+        }
+    int w = 1, h = 1;
+    float texel = 1.0f;
+    std::vector<glm::vec4> light(1, glm::vec4(0.0f));
+    if (lo.x < hi.x) {
+        // About 15 cm a texel (the fade spans 1.8 m, so the filtered map is as smooth as the sum), at
+        // most 512 texels a side.
+        texel = std::max(0.15f, std::max(hi.x - lo.x, hi.y - lo.y) / 510.0f);
+        lo -= texel;
+        w = static_cast<int>(std::ceil((hi.x - lo.x) / texel)) + 1;
+        h = static_cast<int>(std::ceil((hi.y - lo.y) / texel)) + 1;
+        light.assign(static_cast<size_t>(w) * static_cast<size_t>(h), glm::vec4(0.0f));
+        auto add = [&](const glm::vec4& p, const glm::vec4& weight) {
+            int x0 = std::max(0, static_cast<int>((p.x - p.z - kReach - lo.x) / texel) - 1);
+            int x1 = std::min(w - 1, static_cast<int>((p.x + p.z + kReach - lo.x) / texel) + 1);
+            int z0 = std::max(0, static_cast<int>((p.y - p.w - kReach - lo.y) / texel) - 1);
+            int z1 = std::min(h - 1, static_cast<int>((p.y + p.w + kReach - lo.y) / texel) + 1);
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) {
+                    glm::vec2 at =
+                        lo + (glm::vec2(static_cast<float>(x), static_cast<float>(z)) + 0.5f) * texel;
+                    glm::vec2 q = glm::abs(at - glm::vec2(p.x, p.y)) - glm::vec2(p.z, p.w);
+                    float outside = glm::length(glm::max(q, glm::vec2(0.0f)));
+                    float t = std::clamp(outside / kReach, 0.0f, 1.0f);
+                    float fade = 1.0f - t * t * (3.0f - 2.0f * t);
+                    light[static_cast<size_t>(z) * static_cast<size_t>(w) + static_cast<size_t>(x)] +=
+                        weight * fade;
+                }
+        };
+        for (size_t i = 0; i < d.pools.size(); ++i)
+            add(d.pools[i], glm::vec4(glm::vec3(d.poolColors[i]) * d.poolColors[i].w, 0.0f));
+        for (const glm::vec4& p : d.markPools) add(p, glm::vec4(0, 0, 0, 1));
+    }
+    d.poolRect =
+        glm::vec4(lo, 1.0f / (static_cast<float>(w) * texel), 1.0f / (static_cast<float>(h) * texel));
+    if (!d.poolMap) {
+        glGenTextures(1, &d.poolMap);
+        glBindTexture(GL_TEXTURE_2D, d.poolMap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        float none[4] = {0, 0, 0, 0};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, none);
+    }
+    glBindTexture(GL_TEXTURE_2D, d.poolMap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, light.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 bool SceneRenderer::prepareShadows() {
     // Made the first time something casts a shadow (not at start-up: a menu without a scene needs none).
-    if (shadowTried_) return shadowFbo_ != 0;
+    if (shadowTried_) return shadowFbo_[0] != 0;
     shadowTried_ = true;
     try {
         depthProgram_ = linkProgram(kVertexShader, kDepthFragmentShader);
@@ -981,33 +1091,38 @@ bool SceneRenderer::prepareShadows() {
     }
     uDepthModel_ = glGetUniformLocation(depthProgram_, "uModel");
     uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
-    // The sun's shadow map: depth compared in the sampler, bilinear, lit outside its square.
-    glGenTextures(1, &shadowTex_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    float border[4] = {1, 1, 1, 1};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The sun's shadow maps (still and moving casters): depth compared in the sampler, bilinear, lit
+    // outside their square.
+    glGenTextures(2, shadowTex_);
+    glGenFramebuffers(2, shadowFbo_);
+    bool complete = true;
+    for (int k = 0; k < 2; ++k) {
+        int size = k == 0 ? kShadowSize : kMovingShadowSize;
+        glBindTexture(GL_TEXTURE_2D, shadowTex_[k]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        float border[4] = {1, 1, 1, 1};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[k]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[k], 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     if (!complete) {
         log::Error("scene: no shadow map framebuffer; drawing without shadows");
-        glDeleteFramebuffers(1, &shadowFbo_);
-        shadowFbo_ = 0;
+        glDeleteFramebuffers(2, shadowFbo_);
+        shadowFbo_[0] = shadowFbo_[1] = 0;
     }
-    return shadowFbo_ != 0;
+    return shadowFbo_[0] != 0;
 }
 
 void SceneRenderer::buildSignText() {
@@ -1124,14 +1239,34 @@ void SceneRenderer::bakeStatic() {
         for (uint32_t k : i.mesh->indices) idx[slot].push_back(base + k);
         ++batches_[slot].shapes;
     }
+    ++bakes_;
     for (size_t k = 0; k < batches_.size(); ++k) batches_[k].upload(v[k], idx[k]);
     staticItems_.clear();
 }
+
+namespace {
+
+// "walls paint", "still wood", "floors tiles": a baked batch as the pass statistics name it.
+const char* batchName(int slot, int surface) {
+    static const std::vector<std::string> names = [] {
+        const char* slots[] = {"still", "floors", "walls"};
+        const char* surfaces[] = {"plain", "tiles",  "planks",   "wood",  "paint",
+                                  "grass", "carpet", "emissive", "ground"};
+        std::vector<std::string> n;
+        for (const char* a : slots)
+            for (const char* b : surfaces) n.push_back(std::string(a) + " " + b);
+        return n;
+    }();
+    return names[static_cast<size_t>(std::clamp(slot, 0, 2) * 9 + std::clamp(surface, 0, 8))].c_str();
+}
+
+}  // namespace
 
 void SceneRenderer::drawBatch(int slot, bool shadowPass) {
     for (int surface = 0; surface < kSurfaces; ++surface) {
         const Batch& b = batches_[static_cast<size_t>(slot * kSurfaces + surface)];
         if (b.count == 0) continue;
+        if (!shadowPass) passStats_.begin(batchName(slot, surface));
         glm::mat4 one(1.0f);
         glm::mat3 normal(1.0f);
         if (shadowPass) {
@@ -1147,11 +1282,54 @@ void SceneRenderer::drawBatch(int slot, bool shadowPass) {
     }
 }
 
+namespace {
+
+// Whether the unit shape placed by `model` lies wholly outside the clip volume of `clip` (all its corners
+// beyond one of the six planes).
+bool outsideClip(const glm::mat4& clip, const glm::mat4& model) {
+    glm::mat4 m = clip * model;
+    unsigned all = 0x3f;
+    for (int k = 0; k < 8 && all; ++k) {
+        glm::vec4 p =
+            m * glm::vec4((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f, 1.0f);
+        unsigned out = (p.x < -p.w ? 1u : 0u) | (p.x > p.w ? 2u : 0u) | (p.y < -p.w ? 4u : 0u) |
+                       (p.y > p.w ? 8u : 0u) | (p.z < -p.w ? 16u : 0u) | (p.z > p.w ? 32u : 0u);
+        all &= out;
+    }
+    return all != 0;
+}
+
+}  // namespace
+
+const SceneRenderer::Mesh* SceneRenderer::coarse(const Mesh* mesh) const {
+    if (mesh == sphere_.get()) return coarseSphere_.get();
+    if (mesh == hemisphere_.get()) return coarseHemisphere_.get();
+    if (mesh == cylinder_.get()) return coarseCylinder_.get();
+    return mesh;
+}
+
 void SceneRenderer::drawItems(const Item* items, size_t count, bool shadowPass) {
+    // What lies outside the view (or the shadow map's box) is not drawn: the driver would transform and
+    // clip it on this thread for nothing.
+    const glm::mat4& clip = shadowPass ? shadowVP_ : frame_.viewProj;
     for (const Item* it = items; it != items + count; ++it) {
         const Item& i = *it;
+        if (shadowPass && !i.castsShadow) continue;
+        if (outsideClip(clip, i.model)) continue;
+        const Mesh* mesh = i.mesh;
         if (shadowPass) {
-            if (!i.castsShadow) continue;
+            mesh = coarse(mesh);
+        } else if (coarse(mesh) != mesh) {
+            // Round shapes seen a few pixels across: the coarse mesh looks the same there.
+            glm::vec3 centre(i.model[3]);
+            float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(i.model[0]), glm::vec3(i.model[0])) +
+                                            glm::dot(glm::vec3(i.model[1]), glm::vec3(i.model[1])) +
+                                            glm::dot(glm::vec3(i.model[2]), glm::vec3(i.model[2])));
+            float distance = glm::length(centre - frame_.eye);
+            if (distance > radius && 2.0f * radius / distance * frame_.pixelsPerUnit < 24.0f)
+                mesh = coarse(mesh);
+        }
+        if (shadowPass) {
             glUniformMatrix4fv(uDepthModel_, 1, GL_FALSE, glm::value_ptr(i.model));
         } else {
             glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(i.model)));
@@ -1166,8 +1344,8 @@ void SceneRenderer::drawItems(const Item* items, size_t count, bool shadowPass) 
             if (i.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             ++drawn_;
         }
-        glBindVertexArray(i.mesh->vao);
-        glDrawElements(GL_TRIANGLES, i.mesh->count, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(mesh->vao);
+        glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
         if (!shadowPass && i.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 }
@@ -1185,14 +1363,6 @@ SceneRenderer::Program& SceneRenderer::use(int surface, bool cut) {
     // chose its pattern at run time.
     surface = std::clamp(surface, 0, kSurfaces - 1);
     Program* p = &programs_[surface][cut ? 1 : 0];
-    if (!p->id && !p->failed) {
-        try {
-            compileProgram(surface, cut);
-        } catch (const std::exception& e) {
-            log::Error("scene: surface {} drawn plain: {}", surface, e.what());
-            p->failed = true;
-        }
-    }
     if (!p->id) p = &programs_[0][0];
     if (current_ != p->id) {
         glUseProgram(p->id);
@@ -1207,14 +1377,11 @@ SceneRenderer::Program& SceneRenderer::use(int surface, bool cut) {
         glUniform3f(u.light, frame_.sun.x, frame_.sun.y, frame_.sun.z);
         glUniform3f(u.eye, frame_.eye.x, frame_.eye.y, frame_.eye.z);
         glUniform1i(u.shadowMap, 1);
+        glUniform1i(u.movingShadow, 3);
         glUniform1i(u.shadowOn, shadowsDrawn_ ? 1 : 0);
-        glUniform1f(u.texel, 1.0f / static_cast<float>(kShadowSize));
-        glUniform1i(u.poolCount, static_cast<int>(d.pools.size()));
-        if (!d.pools.empty()) {
-            glUniform4fv(u.pools, static_cast<int>(d.pools.size()), glm::value_ptr(d.pools[0]));
-            glUniform4fv(u.poolColors, static_cast<int>(d.poolColors.size()),
-                         glm::value_ptr(d.poolColors[0]));
-        }
+        glUniform1i(u.poolMap, 2);
+        glUniform4fv(u.poolRect, 1, glm::value_ptr(d.poolRect));
+        glUniform3fv(u.markLight, 1, glm::value_ptr(d.markLight));
         glUniform3f(u.haze, hazeColor.r, hazeColor.g, hazeColor.b);
         glUniform2f(u.fog, frame_.fog.x, frame_.fog.y);
         glUniform4f(u.cut, cut_.x, cut_.y, cut_.z, cut_.w);
@@ -1251,6 +1418,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     translucent_.clear();
     d.pools.clear();
     d.poolColors.clear();
+    d.markPools.clear();
     glm::mat4 invView = glm::inverse(view.view);
     glm::vec3 eye(invView[3]);
     float far = view.projection[3][2] / (view.projection[2][2] + 1.0f);
@@ -1322,8 +1490,11 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
                           static_cast<uint64_t>(c.b * 255))) *
                 1099511628211ull;
         if (place != slot->second.place) {
+            // What is there in the renderer's first frame counts as still until it moves: the scene as
+            // loaded is baked at once, not ten frames into play (something that appears later waits, so
+            // a prop spawned in motion never costs a bake).
+            slot->second.still = slot->second.place == 0 && frameNo_ == 0 ? 10 : 0;
             slot->second.place = place;
-            slot->second.still = 0;
         } else if (slot->second.still < 10) {
             ++slot->second.still;
         }
@@ -1367,42 +1538,60 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
         1, Item{plane_.get(), land, Vector3(far * 2.2f, 1.0f, far * 2.2f), Color{0.4f, 0.54f, 0.32f, 1.0f},
                 static_cast<int>(Surface::Ground), false, false, false});
 
-    // The sun's shadow map.
-    // The shadow map is redrawn every other frame, and whenever its square has moved more than a few
-    // metres or changed size: in between the previous map is sampled with its own matrix, which still
-    // holds in the world (what moves casts a shadow one frame old).
+    // The sun's shadow maps. What stands still is drawn into its map only when the map's square has
+    // moved more than a few metres or changed size, or the still shapes were baked again; the moving
+    // casters every other frame (and with the other map) into theirs. In between, the maps are sampled
+    // with their own matrix, which still holds in the world (what moves casts a shadow one frame old).
     glm::mat4 sunVP = sunMatrix(view);
     bool casters = !opaque_.empty() || batches_[0].count > 0 || batches_[2].count > 0;
     shadowsDrawn_ = shadows && casters && prepareShadows();
-    bool redraw = !shadowReady_ || frameNo_ % 2 == 0 || sunVP[0][0] != shadowVP_[0][0] ||
-                  glm::length(glm::vec2(sunVP[3] - shadowVP_[3])) > 0.1f;
-    if (!redraw) sunVP = shadowVP_;
+    bool still = !shadowReady_ || sunVP[0][0] != shadowVP_[0][0] ||
+                 glm::length(glm::vec2(sunVP[3] - shadowVP_[3])) > 0.1f || shadowBake_ != bakes_;
+    bool moving = still || frameNo_ % 2 == 0;
+    if (!still) sunVP = shadowVP_;
     shadowReady_ = shadowsDrawn_;
     shadowVP_ = sunVP;
+    shadowBake_ = bakes_;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    if (shadowsDrawn_ && redraw) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, kShadowSize, kShadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
+    if (shadowsDrawn_ && moving) {
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, glm::value_ptr(sunVP));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
-        drawBatch(0, true);
-        drawBatch(2, true);
+        // Closed shapes: only the faces towards the sun are drawn (the nearest depth is the same, and the
+        // driver sets up half the triangles). The sun's view is not mirrored, unlike the eye's.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        if (still) {
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[0]);
+            glViewport(0, 0, kShadowSize, kShadowSize);
+            passStats_.begin("shadow: still");
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawBatch(0, true);
+            drawBatch(2, true);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[1]);
+        glViewport(0, 0, kMovingShadowSize, kMovingShadowSize);
+        passStats_.begin("shadow: moving");
+        glClear(GL_DEPTH_BUFFER_BIT);
         drawItems(opaque_.data(), opaque_.size(), true);
+        passStats_.end();
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     // The sky, then the scene.
     glViewport(0, 0, width, height);
     glClearColor(hazeColor.r, hazeColor.g, hazeColor.b, 1.0f);
+    passStats_.begin("clear");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    passStats_.end();
     glm::mat4 vp = view.viewProjection();
 
     glm::mat4 bias =
@@ -1411,11 +1600,17 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     frame_.shadowTex = bias * sunVP;
     frame_.sun = glm::normalize(sunDirection);
     frame_.eye = eye;
+    frame_.pixelsPerUnit = view.projection[1][1] * 0.5f * static_cast<float>(height);
     frame_.fog = glm::vec4(std::min(150.0f, far * 0.3f), far * 0.98f, 0, 0);
     ++frameNo_;
     current_ = 0;
+    updatePoolMap();
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[0]);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_[1]);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, d.poolMap);
     glActiveTexture(GL_TEXTURE0);
     // Walls, then near to far, so the early depth test spares hidden fragments; floors after what stands
     // on them, what is cut open after the rest (its discard defeats the early test), the land last.
@@ -1440,15 +1635,21 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     // The baked walls (with doorways and signs) first: they hide the most, and nothing stands in front
     // of them for the early depth test to spare anyway.
     drawBatch(2, false);
+    passStats_.begin("moving");
     drawItems(opaque_.data(), standing, false);
     drawBatch(0, false);
+    passStats_.begin("moving underfoot");
     drawItems(opaque_.data() + standing, plainCount - standing, false);
     drawBatch(1, false);
+    passStats_.begin("moving cut");
     drawItems(opaque_.data() + plainCount, opaque_.size() - plainCount, false);
+    passStats_.end();
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     // The land only under a world that stands on it (an empty scene, a menu, shows the sky alone).
+    passStats_.begin("land");
     if (casters) drawItems(land_.data(), land_.size(), false);
+    passStats_.end();
     // The sky last, on the far plane where nothing was drawn, and only above the horizon's lowest point
     // on screen (below it the clear colour is the haze already): a layer of depth tests is not free.
     int skyFrom = height;
@@ -1478,15 +1679,19 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     glUniform3f(uSkyHorizon_, horizonColor.r, horizonColor.g, horizonColor.b);
     glUniform3f(uSkyHaze_, hazeColor.r, hazeColor.g, hazeColor.b);
     glBindVertexArray(skyVao_);
+    passStats_.begin("sky");
     if (skyFrom < height) glDrawArrays(GL_TRIANGLES, 0, 3);
+    passStats_.end();
     glDisable(GL_SCISSOR_TEST);
     current_ = 0;
     glDepthMask(GL_TRUE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    passStats_.begin("translucent");
     drawItems(translucent_.data(), translucent_.size(), false);
     glDepthMask(GL_TRUE);
+    passStats_.begin("overlay");
 
     // Marks in the world: unlit, depth-tested, no shadow.
     if (overlayHook_) overlayHook_(*this, view);
@@ -1500,6 +1705,7 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     }
 
     // Sign lettering, on the plates.
+    passStats_.begin("sign letters");
     if (d.textVertices > 0 && d.atlas && textProgram_) {
         glUseProgram(textProgram_);
         glUniformMatrix4fv(uTextViewProj_, 1, GL_FALSE, glm::value_ptr(vp));
@@ -1523,7 +1729,9 @@ void SceneRenderer::draw(const ViewMatrices& view, int width, int height, const 
     }
     glDisable(GL_BLEND);
     // The teacher's sight and hearing, over everything drawn above (render/ThreatView.h).
+    passStats_.begin("threat view");
     threat_.draw(view);
+    passStats_.end();
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

@@ -31,6 +31,7 @@
 #include "platform/core/Math.h"
 #include "platform/scene/Visual.h"
 #include "render/Figure.h"
+#include "render/PassStats.h"
 #include "render/ThreatView.h"
 
 namespace hp {
@@ -138,12 +139,15 @@ public:
     /// Uniform locations of a colour program.
     struct Uniforms {
         int model = -1, viewProj = -1, normal = -1, color = -1, light = -1, eye = -1, surface = -1, size = -1,
-            lightVP = -1, shadowMap = -1, shadowOn = -1, texel = -1, poolCount = -1, pools = -1,
-            poolColors = -1, haze = -1, fog = -1, cut = -1;
+            lightVP = -1, shadowMap = -1, movingShadow = -1, shadowOn = -1, poolMap = -1, poolRect = -1,
+            markLight = -1, haze = -1, fog = -1, cut = -1;
     };
 
     /// The teacher's sight and hearing as drawn by the latest draw() (render/ThreatView.h).
     const ThreatPicture& threatPicture() const { return threat_.picture(); }
+
+    /// The per-pass measures (render/PassStats.h); the window adds its interface and closes the frame.
+    PassStats& passStats() { return passStats_; }
 
 private:
     struct Mesh;
@@ -175,6 +179,7 @@ private:
     glm::mat4 sunMatrix(const ViewMatrices& view) const;
     void bakeStatic();
     bool prepareShadows();
+    void updatePoolMap();
     void drawBatch(int slot, bool shadowPass);
     const Mesh& terrainMesh(const Terrain& terrain, uint64_t key);
     const Mesh& shapeMesh(PartShape shape) const;
@@ -189,12 +194,18 @@ private:
         glm::mat4 viewProj{1.0f}, shadowTex{1.0f};
         glm::vec3 sun{0.0f}, eye{0.0f};
         glm::vec4 fog{0.0f};
+        float pixelsPerUnit = 1.0f;  // pixels across of one metre one metre away (vertical)
     } frame_;
     int uDepthModel_ = -1, uDepthViewProj_ = -1;
     int uSkyInvVP_ = -1, uSkyEye_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uSkyHaze_ = -1;
     int uTextViewProj_ = -1, uTextColor_ = -1, uTextAtlas_ = -1;
-    unsigned shadowFbo_ = 0, shadowTex_ = 0, skyVao_ = 0;
+    unsigned shadowFbo_[2] = {0, 0}, shadowTex_[2] = {0, 0};  // the still and the moving casters' maps
+    unsigned skyVao_ = 0;
+    uint64_t bakes_ = 0, shadowBake_ = 0;  // bakes of the still shapes; the one the still map shows
     std::unique_ptr<Mesh> box_, plane_, sphere_, cylinder_, hemisphere_;
+    std::unique_ptr<Mesh> coarseSphere_, coarseHemisphere_, coarseCylinder_;
+    /// The coarse mesh of a round shape (the mesh itself for the others).
+    const Mesh* coarse(const Mesh* mesh) const;
     std::unordered_map<uint64_t, std::unique_ptr<TerrainMesh>> terrains_;
     std::unique_ptr<Dressing> dressing_;
     std::vector<Item> opaque_, translucent_, overlays_, land_, staticItems_;
@@ -212,11 +223,12 @@ private:
     bool nearSightLine(const glm::mat4& model) const;
     glm::vec4 cut_{0.0f};
     glm::vec3 eye_{0.0f};
-    glm::mat4 shadowVP_{1.0f};  // the matrix the shadow map was last drawn with
+    glm::mat4 shadowVP_{1.0f};  // the matrix the shadow maps were last drawn with
     bool shadowReady_ = false;
     bool shadowTried_ = false;  // the player's chest and the cut-away radius (w = 0: none)
     StrideClock strideClock_;
     FigureParts figure_;
+    PassStats passStats_;
 };
 
 }  // namespace hp::render

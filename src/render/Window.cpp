@@ -510,8 +510,12 @@ void Window::render(bool present) {
     impl_->ui->drawAdvertisements(*ImGui::GetForegroundDrawList(), width_, height_);
     ImGui::Render();
     glViewport(0, 0, width_, height_);
+    PassStats& stats = impl_->scene->passStats();
+    stats.begin("interface");
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    stats.end();
     if (present) SDL_GL_SwapWindow(impl_->window);
+    stats.frameDone();
 }
 
 void Window::drawFrame() {
@@ -583,6 +587,9 @@ int Window::run(const RunOptions& options) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     const double startGame = engine_.time().time, startReal = engine_.time().unscaledTime;
+    // One unseen frame first: the driver builds the code for each program and state the scene draws
+    // with, and the still shapes are baked, at load rather than in the first frames of play.
+    render(false);
     while (pumpEvents() && !engine_.app().quitRequested()) {
         auto begin = Clock::now();
         bool stopNow = false;

@@ -1,4 +1,5 @@
-// The 3D scene: the main camera's view, terrain, switched-off renderers, and the sound device seam.
+// The 3D scene: the main camera's view, terrain, switched-off renderers, the per-pass measures, and the
+// sound device seam.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +12,9 @@
 #include "platform/physics/Physics.h"
 #include "platform/scene/Visual.h"
 #include "platform/time/Time.h"
+#include "render/PassStats.h"
 #include "render/RenderFixture.h"
+#include "render/SceneRenderer.h"
 #include "render/SdlAudio.h"
 
 namespace hp {
@@ -37,6 +40,52 @@ protected:
     static bool reddish(const Color& c) { return c.r > c.g + 0.3f && c.r > c.b + 0.3f; }
     static bool greenish(const Color& c) { return c.g > c.r + 0.1f && c.g > c.b + 0.1f; }
 };
+
+// With HALLPASS_PASS_STATS set when the window opens, the scene's passes are measured.
+class PassStatsTest : public SceneDrawingTest {
+protected:
+    void SetUp() override {
+        ::setenv("HALLPASS_PASS_STATS", "1", 1);
+        SceneDrawingTest::SetUp();
+        ::unsetenv("HALLPASS_PASS_STATS");
+    }
+};
+
+TEST_F(PassStatsTest, EachPassCountsTheSamplesItDrew) {
+    box("Slab", {0, -0.5f, 0}, {0.6f, 0.6f, 0.6f, 1}).size = {20, 1, 20};
+    box("Crate", {0, 0.5f, 0}, {0.8f, 0.3f, 0.3f, 1});
+    camera({0, 2, -10}, {0, 1, 0});
+    const int drawn = 30;
+    for (int i = 0; i < drawn; ++i) window().drawFrame();
+    render::PassStats& stats = window().scene().passStats();
+    ASSERT_TRUE(stats.enabled());
+    // The first 20 frames are left out, and a frame is read back at the end of the next one.
+    EXPECT_EQ(stats.frames(), static_cast<uint64_t>(drawn - 20 - 1));
+    auto row = [&](const std::string& name) {
+        for (const auto& r : stats.rows())
+            if (r.name == name) return r;
+        ADD_FAILURE() << "no pass " << name;
+        return render::PassStats::Row{};
+    };
+    EXPECT_EQ(row("clear").samples, 0.0);
+    for (const char* pass : {"moving", "land", "sky"}) {
+        EXPECT_GT(row(pass).samples, 1000.0) << pass;
+        EXPECT_GT(row(pass).ms, 0.0) << pass;
+    }
+    // The shapes, the land behind them and the sky over it cover the picture about once each.
+    double pixels = static_cast<double>(window().width()) * window().height();
+    double covered = row("moving").samples + row("land").samples + row("sky").samples;
+    EXPECT_GT(covered, 0.8 * pixels);
+    EXPECT_LT(covered, 1.5 * pixels);
+}
+
+TEST_F(SceneDrawingTest, PassesAreNotMeasuredUnlessAskedFor) {
+    box("Crate", {0, 0.5f, 0}, {0.8f, 0.3f, 0.3f, 1});
+    camera({0, 3, -5}, {0, 0, 0});
+    for (int i = 0; i < 25; ++i) window().drawFrame();
+    EXPECT_FALSE(window().scene().passStats().enabled());
+    EXPECT_TRUE(window().scene().passStats().rows().empty());
+}
 
 TEST_F(SceneDrawingTest, TheMainCameraIsTheViewpoint) {
     box("Red", {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1});

@@ -298,6 +298,34 @@ TEST_F(WorldLookTest, RoomLightsLightTheFloorButDoNotTintTheStudent) {
     EXPECT_EQ(checked, 7);
 }
 
+TEST_F(WorldLookTest, ARoomsLightThrowsAPoolThatFadesWithinAFewMetres) {
+    GameObject& slab = GameObject::Create("Slab");
+    slab.transform().setPosition({0, -0.5f, 0});
+    auto& floor = slab.AddComponent<MeshRenderer>();
+    floor.size = {40, 1, 40};
+    floor.color = {0.5f, 0.5f, 0.5f, 1};
+    GameObject& light = GameObject::Create("CeilingLight");
+    light.transform().setPosition({2, 2.8f, 3});
+    light.AddComponent<MeshRenderer>().color = {1, 1, 0.9f, 1};
+    lookFrom({2, 14, -3}, {2, 0, 3});
+    // Under the light, half-way out of its pool (0.62 m from its centre, fading over 1.8 m past that edge)
+    // and well beyond it.
+    std::vector<Vector3> spots{{2, 0, 3}, {2.0f + 0.62f + 0.9f, 0, 3}, {2.0f + 5.0f, 0, 3}};
+    auto shades = [&](bool lit) {
+        light.SetActive(lit);
+        window().drawFrame();
+        ImageData shot = window().capture();
+        std::vector<float> out;
+        for (const Vector3& p : spots) out.push_back(patch(shot, onScreen(p), 3));
+        return out;
+    };
+    std::vector<float> on = shades(true), off = shades(false);
+    EXPECT_GT(on[0], off[0] + 0.08f) << "the floor under the light is lit by it";
+    EXPECT_GT(on[1], off[1] + 0.02f) << "half-way out it is lit less";
+    EXPECT_LT(on[1] - off[1], on[0] - off[0] - 0.02f);
+    EXPECT_NEAR(on[2], off[2], 0.01f) << "beyond the fade the floor is as it is";
+}
+
 TEST_F(WorldLookTest, AWallBetweenTheEyeAndTheStudentIsCutOpen) {
     intoActivity0();
     // The student in the corridor, the eye in the exam room: the corridor's north wall stands between.
