@@ -55,8 +55,8 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec3 vLocal;
 out vec4 vShadow;
-flat out vec4 vColor;
-flat out vec3 vSize;
+out vec4 vColor;
+out vec3 vSize;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
     vNormal = uNormal * aNormal;
@@ -83,8 +83,8 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec3 vLocal;
 in vec4 vShadow;
-flat in vec4 vColor;
-flat in vec3 vSize;
+in vec4 vColor;
+in vec3 vSize;
 uniform vec3 uLight;
 uniform vec3 uEye;
 uniform sampler2DShadow uShadowMap;
@@ -1308,6 +1308,13 @@ const SceneRenderer::Mesh* SceneRenderer::coarse(const Mesh* mesh) const {
     return mesh;
 }
 
+bool SceneRenderer::unitShape(const Mesh* mesh) const {
+    for (const auto* m : {&box_, &plane_, &sphere_, &hemisphere_, &cylinder_, &coarseSphere_,
+                          &coarseHemisphere_, &coarseCylinder_})
+        if (mesh == m->get()) return true;
+    return false;
+}
+
 void SceneRenderer::drawItems(const Item* items, size_t count, bool shadowPass) {
     // What lies outside the view (or the shadow map's box) is not drawn: the driver would transform and
     // clip it on this thread for nothing.
@@ -1315,7 +1322,7 @@ void SceneRenderer::drawItems(const Item* items, size_t count, bool shadowPass) 
     for (const Item* it = items; it != items + count; ++it) {
         const Item& i = *it;
         if (shadowPass && !i.castsShadow) continue;
-        if (outsideClip(clip, i.model)) continue;
+        if (unitShape(i.mesh) && outsideClip(clip, i.model)) continue;
         const Mesh* mesh = i.mesh;
         if (shadowPass) {
             mesh = coarse(mesh);

@@ -206,6 +206,9 @@ private:
     std::unique_ptr<Mesh> coarseSphere_, coarseHemisphere_, coarseCylinder_;
     /// The coarse mesh of a round shape (the mesh itself for the others).
     const Mesh* coarse(const Mesh* mesh) const;
+    /// Whether `mesh` is one of the unit shapes (centred in a 1 m cube, placed and sized by the model
+    /// matrix); a terrain's mesh, for one, is not.
+    bool unitShape(const Mesh* mesh) const;
     std::unordered_map<uint64_t, std::unique_ptr<TerrainMesh>> terrains_;
     std::unique_ptr<Dressing> dressing_;
     std::vector<Item> opaque_, translucent_, overlays_, land_, staticItems_;

@@ -122,6 +122,14 @@ TEST_F(SceneDrawingTest, TerrainIsDrawnAndSwitchedOffRenderersAreNot) {
     hidden.setEnabled(true);
     shot = window().capture();
     EXPECT_TRUE(reddish(pixel(shot, p->x, p->y)));
+
+    // The terrain's mesh starts at its corner, 70 m from the view's centre, and still covers the
+    // view: it must not be taken for a shape out of sight (the land under it looks nearly the same,
+    // so the count tells).
+    int withTerrain = window().sceneItemsDrawn();
+    land.SetActive(false);
+    window().capture();
+    EXPECT_EQ(window().sceneItemsDrawn(), withTerrain - 1);
 }
 
 TEST_F(SceneDrawingTest, RunStopsAtTheGameTimeAskedForAndWritesTheFrame) {
