@@ -180,17 +180,8 @@ InstancedShapes::~InstancedShapes() {
 }
 
 void InstancedShapes::build(Mesh& m, const std::vector<float>& v, const std::vector<uint32_t>& idx) {
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glGenBuffers(1, &m.ebo);
+    uploadIndexedMesh(m.vao, m.vbo, m.ebo, v.data(), v.size() * sizeof(float), idx.data(), idx.size());
     glGenBuffers(1, &m.instances);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-                 GL_STATIC_DRAW);
     constexpr auto stride = static_cast<GLsizei>(kFloats * sizeof(float));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);

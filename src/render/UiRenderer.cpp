@@ -14,6 +14,7 @@
 #include "platform/app/Log.h"
 #include "platform/image/ImageData.h"
 #include "platform/ui/GUI.h"
+#include "render/GlProgram.h"
 
 namespace hp::render {
 
@@ -104,10 +105,7 @@ const UiRenderer::Texture* UiRenderer::texture(const std::string& sprite) {
             if (!image) break;
             glGenTextures(1, &t.id);
             glBindTexture(GL_TEXTURE_2D, t.id);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            setTextureSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          image->rgba.data());
