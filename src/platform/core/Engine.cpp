@@ -140,6 +140,7 @@ Engine::~Engine() {
     owned_.clear();
     objects_.clear();
     components_.clear();
+    for (TypeList& l : hookLists_) l = TypeList{};
     membership_.clear();
     liveTypeLists_.clear();
     typeLists_.clear();
@@ -204,12 +205,18 @@ void Engine::advance(double realSeconds) {
 }
 
 template <class Fn>
-void Engine::updatePass(uint8_t skipBit, Fn&& fn) {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c || (c->noHooks_ & skipBit) || !c->started_ || !c->enabled_ || c->pendingDestroy_ ||
-            !c->owner_->activeInHierarchy_)
+void Engine::updatePass(TypeList& list, uint8_t skipBit, Fn&& fn) {
+    // Components attached by a hook are appended and seen by this pass (they are not started yet, so
+    // they are skipped); the list is read by index because appending may move it.
+    for (size_t i = 0; i < list.members.size(); ++i) {
+        Component* c = list.members[i];
+        if (!c) continue;
+        if (c->noHooks_ & skipBit) {
+            list.members[i] = nullptr;  // its type does not have this hook: never visited again
+            ++list.holes;
             continue;
+        }
+        if (!c->started_ || !c->enabled_ || c->pendingDestroy_ || !c->owner_->activeInHierarchy_) continue;
         try {
             fn(*c);
         } catch (const std::exception& e) {
@@ -259,7 +266,7 @@ void Engine::step(double realDt) {
     input_->beginFrame(static_cast<float>(realDt));
     for (auto& s : systems_) s->beforeUpdate();
     startPass();
-    updatePass(Component::kNoUpdate, [](Component& c) { c.Update(); });
+    updatePass(hookLists_[kUpdatePass], Component::kNoUpdate, [](Component& c) { c.Update(); });
 
     // 3. frame waits
     sequences_.resumeFrameWaits(time_.frameCount, time_.time, time_.unscaledTime);
@@ -268,9 +275,9 @@ void Engine::step(double realDt) {
     for (auto& s : systems_) s->animate(time_.deltaTime);
 
     // 5. LateUpdate, interface, render
-    updatePass(Component::kNoLateUpdate, [](Component& c) { c.LateUpdate(); });
+    updatePass(hookLists_[kLateUpdatePass], Component::kNoLateUpdate, [](Component& c) { c.LateUpdate(); });
     for (auto& s : systems_) s->afterLateUpdate();
-    updatePass(Component::kNoOnGUI, [](Component& c) { c.OnGUI(); });
+    updatePass(hookLists_[kGuiPass], Component::kNoOnGUI, [](Component& c) { c.OnGUI(); });
     for (auto& s : systems_) s->gui();
     if (!options_.headless)
         for (auto& s : systems_) s->render();
@@ -300,7 +307,8 @@ void Engine::fixedSteps() {
         time_.fixedTime += time_.fixedDeltaTime;
         ++time_.fixedStepCount;
         time_.inFixedStep = true;
-        updatePass(Component::kNoFixedUpdate, [](Component& c) { c.FixedUpdate(); });
+        updatePass(hookLists_[kFixedUpdatePass], Component::kNoFixedUpdate,
+                   [](Component& c) { c.FixedUpdate(); });
         for (auto& s : systems_) s->fixedStep(time_.fixedDeltaTime);
         time_.inFixedStep = false;
         sequences_.resumeFixedWaits(time_.fixedStepCount);
@@ -339,6 +347,7 @@ void Engine::endOfFrame() {
 
 void Engine::flushPending() {
     processDestroyQueue();
+    for (TypeList& l : hookLists_) compact(l);
     if (!holes_) return;
     // Compact the creation-order lists (never during a pass: only here and between frames).
     size_t w = 0;
@@ -410,34 +419,40 @@ void Engine::listAdd(Component& c) {
     }
 }
 
-void Engine::listRemove(Component& c) {
-    if (liveTypeLists_.empty() || c.creationSerial_ == 0) return;
-    for (TypeList* l : listsFor(c)) {
-        auto at = std::lower_bound(l->serials.begin(), l->serials.end(), c.creationSerial_);
-        if (at == l->serials.end() || *at != c.creationSerial_) continue;
-        auto i = static_cast<size_t>(at - l->serials.begin());
-        if (l->members[i] == &c) {
-            l->members[i] = nullptr;
-            ++l->holes;
-        }
+void Engine::dropFrom(TypeList& l, const Component& c) {
+    auto at = std::lower_bound(l.serials.begin(), l.serials.end(), c.creationSerial_);
+    if (at == l.serials.end() || *at != c.creationSerial_) return;
+    auto i = static_cast<size_t>(at - l.serials.begin());
+    if (l.members[i] == &c) {
+        l.members[i] = nullptr;
+        ++l.holes;
     }
+}
+
+void Engine::listRemove(Component& c) {
+    if (c.creationSerial_ == 0) return;
+    for (TypeList& l : hookLists_) dropFrom(l, c);
+    if (!liveTypeLists_.empty())
+        for (TypeList* l : listsFor(c)) dropFrom(*l, c);
     c.creationSerial_ = 0;
 }
 
-void Engine::compactTypeLists() {
-    for (TypeList* l : liveTypeLists_) {
-        if (l->holes == 0) continue;
-        size_t w = 0;
-        for (size_t r = 0; r < l->members.size(); ++r) {
-            if (!l->members[r]) continue;
-            l->members[w] = l->members[r];
-            l->serials[w] = l->serials[r];
-            ++w;
-        }
-        l->members.resize(w);
-        l->serials.resize(w);
-        l->holes = 0;
+void Engine::compact(TypeList& l) {
+    if (l.holes == 0) return;
+    size_t w = 0;
+    for (size_t r = 0; r < l.members.size(); ++r) {
+        if (!l.members[r]) continue;
+        l.members[w] = l.members[r];
+        l.serials[w] = l.serials[r];
+        ++w;
     }
+    l.members.resize(w);
+    l.serials.resize(w);
+    l.holes = 0;
+}
+
+void Engine::compactTypeLists() {
+    for (TypeList* l : liveTypeLists_) compact(*l);
 }
 
 // ---- objects ----
@@ -466,6 +481,10 @@ void Engine::attachComponent(GameObject& owner, Component& c) {
     c.engineSlot_ = components_.size();
     c.creationSerial_ = nextSerial_++;
     components_.push_back(&c);
+    for (TypeList& l : hookLists_) {
+        l.members.push_back(&c);
+        l.serials.push_back(c.creationSerial_);
+    }
     listAdd(c);
     unstarted_.push_back(&c);
     if (!hooksHeld() && owner.activeInHierarchy_ && !owner.pendingDestroy_) {

@@ -256,8 +256,9 @@ private:
     void fixedSteps();
     void applyPauseRequest();
     void startPass();
+    struct TypeList;
     template <class Fn>
-    void updatePass(uint8_t skipBit, Fn&& fn);
+    void updatePass(TypeList& list, uint8_t skipBit, Fn&& fn);
     void endOfFrame();
     void processDestroyQueue();
     void removeComponent(Component& c);
@@ -277,6 +278,9 @@ private:
     const std::vector<TypeList*>& listsFor(Component& c);
     void listAdd(Component& c);
     void listRemove(Component& c);
+    /// Leaves a null entry where `c` is in `l` (found by its creation serial).
+    static void dropFrom(TypeList& l, const Component& c);
+    static void compact(TypeList& l);
     void compactTypeLists();
     /// Flags an object, its descendants and all their components as being destroyed; returns them,
     /// parents first.
@@ -307,6 +311,12 @@ private:
     std::vector<std::unique_ptr<TypeList>> typeLists_;  // by type slot; null = not asked for yet
     std::vector<TypeList*> liveTypeLists_;              // the lists built so far
     std::unordered_map<const std::type_info*, std::vector<TypeList*>> membership_;
+    // The components each per-frame pass calls, in creation order (FixedUpdate, Update, LateUpdate,
+    // OnGUI): every attached component starts in all four, and leaves a list when the pass finds that
+    // its type does not override that hook, or when it is removed. Holes are closed at the end of the
+    // frame, so a pass visits only components that may have the hook and does not read the others.
+    enum HookPass { kFixedUpdatePass, kUpdatePass, kLateUpdatePass, kGuiPass, kHookPasses };
+    TypeList hookLists_[kHookPasses];
 
     std::shared_ptr<CaptureSink> capture_;
     std::shared_ptr<class LogSink> fileSink_;
