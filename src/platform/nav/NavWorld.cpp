@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/app/Log.h"
 #include "platform/core/JobPool.h"
@@ -77,19 +79,48 @@ const dtQueryFilter& filterFor(int areaMask) {
     return filter;
 }
 
-/// Nearest point by straight-line distance over the polygons touching a box.
+/// Nearest point by straight-line distance over the polygons touching a box; on equal distances the
+/// polygon the mesh's tree walk reports first. The polygons are gathered first and measured nearest
+/// footprint first: a polygon whose footprint (the box of its vertices across the ground; the closest
+/// point lies over it, whatever the detail mesh's heights) is already farther than the best point so
+/// far cannot win, so its exact closest point is not computed.
 class NearestQuery final : public dtPolyQuery {
 public:
-    NearestQuery(const dtNavMeshQuery& q, const float* center) : q_(q), center_(center) {}
-    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+    NearestQuery(const dtNavMeshQuery& q, const float* center) : q_(q), center_(center), found_(buffer()) {
+        found_.clear();
+    }
+    void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
         for (int i = 0; i < count; ++i) {
+            const dtPoly& p = *polys[i];
+            float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
+            for (int v = 0; v < p.vertCount; ++v) {
+                const float* x = &tile->verts[p.verts[v] * 3];
+                lo[0] = std::min(lo[0], x[0]);
+                hi[0] = std::max(hi[0], x[0]);
+                lo[1] = std::min(lo[1], x[2]);
+                hi[1] = std::max(hi[1], x[2]);
+            }
+            float dx = std::max({lo[0] - center_[0], 0.0f, center_[0] - hi[0]});
+            float dz = std::max({lo[1] - center_[2], 0.0f, center_[2] - hi[1]});
+            found_.push_back({refs[i], static_cast<int>(found_.size()), dx * dx + dz * dz});
+        }
+    }
+    /// Measures what was gathered; call once after the walk.
+    void finish() {
+        std::sort(found_.begin(), found_.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.bound < b.bound; });
+        int bestOrder = INT_MAX;
+        for (const Candidate& c : found_) {
+            // The bound is kept a little below the true one against rounding of the closest point.
+            if (c.bound * (1.0f - 1e-4f) > best) break;
             float closest[3];
             bool over = false;
-            if (dtStatusFailed(q_.closestPointOnPoly(refs[i], center_, closest, &over))) continue;
+            if (dtStatusFailed(q_.closestPointOnPoly(c.ref, center_, closest, &over))) continue;
             float d = dtVdistSqr(center_, closest);
-            if (d < best) {
+            if (d < best || (d == best && c.order < bestOrder)) {
                 best = d;
-                ref = refs[i];
+                bestOrder = c.order;
+                ref = c.ref;
                 dtVcopy(point, closest);
             }
         }
@@ -99,8 +130,19 @@ public:
     float best = FLT_MAX;
 
 private:
+    struct Candidate {
+        dtPolyRef ref;
+        int order;    // place in the walk
+        float bound;  // squared distance to the footprint
+    };
+    // One gathering list per thread, kept between queries (no allocation per query).
+    static std::vector<Candidate>& buffer() {
+        thread_local std::vector<Candidate> list;
+        return list;
+    }
     const dtNavMeshQuery& q_;
     const float* center_;
+    std::vector<Candidate>& found_;
 };
 
 /// A mesh kept in the cache (null `mesh` when the geometry baked to nothing).
@@ -356,6 +398,7 @@ struct NavWorld::Impl {
         put(glm::min(halfExtents, Vector3(kMaxExtent)), ext);
         NearestQuery nq(*query, c);
         query->queryPolygons(c, ext, &filter, &nq);
+        nq.finish();
         if (!nq.ref) return false;
         ref = nq.ref;
         point = vec(nq.point);

@@ -223,6 +223,23 @@ TEST_F(NavMeshQueries, TerrainHeightsBecomeTheSurface) {
 
 class NavMeshWithoutGeometry : public test::EngineFixture {};
 
+TEST_F(NavMeshWithoutGeometry, SamplePositionTakesTheNearestLevelNotTheOneBelow) {
+    // A floor with its top at y = 0 (x 0..3) and, 0.6 m beyond its edge, a shelf with its top at
+    // y = 2.5 (x 3.6..6.6). From a point over the floor's walkable edge at the shelf's height the
+    // shelf's walkable edge is nearer than the floor straight below, although the floor lies under
+    // the point.
+    makeNavBox("Floor", {1.5f, -0.1f, 1.5f}, {3.0f, 0.2f, 3.0f});
+    makeNavBox("Shelf", {5.1f, 2.4f, 1.5f}, {3.0f, 0.2f, 3.0f});
+    ASSERT_TRUE(NavMesh::BuildNavMesh());
+    NavMeshHit below, high;
+    ASSERT_TRUE(NavMesh::SamplePosition({1.5f, 1.0f, 1.5f}, below, 3.0f, NavMesh::AllAreas));
+    EXPECT_NEAR(below.position.y, 0.0f, 0.05f);
+    ASSERT_TRUE(NavMesh::SamplePosition({2.4f, 2.5f, 1.5f}, high, 3.0f, NavMesh::AllAreas));
+    EXPECT_NEAR(high.position.y, 2.5f, 0.05f) << "the shelf's top, not the floor 2.5 m below";
+    EXPECT_LT(high.distance, 2.5f);
+    EXPECT_NEAR(high.distance, Distance(Vector3(2.4f, 2.5f, 1.5f), high.position), 1e-4f);
+}
+
 TEST_F(NavMeshWithoutGeometry, AnswersEveryQueryWithAMiss) {
     GameObject::Create("Empty");
     EXPECT_FALSE(NavMesh::BuildNavMesh());
