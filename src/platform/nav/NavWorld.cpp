@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -80,10 +81,11 @@ const dtQueryFilter& filterFor(int areaMask) {
 }
 
 /// Nearest point by straight-line distance over the polygons touching a box; on equal distances the
-/// polygon the mesh's tree walk reports first. The polygons are gathered first and measured nearest
-/// footprint first: a polygon whose footprint (the box of its vertices across the ground; the closest
-/// point lies over it, whatever the detail mesh's heights) is already farther than the best point so
-/// far cannot win, so its exact closest point is not computed.
+/// polygon the mesh's tree walk reports first. The polygons are gathered first with their distance
+/// across the ground (zero when the point is over the polygon): the closest point lies over the
+/// polygon whatever the detail mesh's heights, so that distance never exceeds the true one. They are
+/// measured exactly nearest first, and the walk stops at the first polygon that is farther across the
+/// ground than the best point so far (by more than a millimetre, against rounding).
 class NearestQuery final : public dtPolyQuery {
 public:
     NearestQuery(const dtNavMeshQuery& q, const float* center) : q_(q), center_(center), found_(buffer()) {
@@ -92,33 +94,37 @@ public:
     void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
         for (int i = 0; i < count; ++i) {
             const dtPoly& p = *polys[i];
-            float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
-            for (int v = 0; v < p.vertCount; ++v) {
-                const float* x = &tile->verts[p.verts[v] * 3];
-                lo[0] = std::min(lo[0], x[0]);
-                hi[0] = std::max(hi[0], x[0]);
-                lo[1] = std::min(lo[1], x[2]);
-                hi[1] = std::max(hi[1], x[2]);
+            float verts[DT_VERTS_PER_POLYGON * 3];
+            const int n = std::min<int>(p.vertCount, DT_VERTS_PER_POLYGON);
+            for (int v = 0; v < n; ++v) dtVcopy(&verts[v * 3], &tile->verts[p.verts[v] * 3]);
+            float across = 0.0f;
+            if (n >= 3) {
+                float edgeDist[DT_VERTS_PER_POLYGON], edgeT[DT_VERTS_PER_POLYGON];
+                if (!dtDistancePtPolyEdgesSqr(center_, verts, n, edgeDist, edgeT))
+                    across = std::sqrt(*std::min_element(edgeDist, edgeDist + n));
+            } else if (n == 2) {
+                float t = 0.0f;
+                across = std::sqrt(dtDistancePtSegSqr2D(center_, &verts[0], &verts[3], t));
             }
-            float dx = std::max({lo[0] - center_[0], 0.0f, center_[0] - hi[0]});
-            float dz = std::max({lo[1] - center_[2], 0.0f, center_[2] - hi[1]});
-            found_.push_back({refs[i], static_cast<int>(found_.size()), dx * dx + dz * dz});
+            found_.push_back({refs[i], static_cast<int>(found_.size()), across});
         }
     }
     /// Measures what was gathered; call once after the walk.
     void finish() {
+        constexpr float kSlack = 1e-3f;
         std::sort(found_.begin(), found_.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.bound < b.bound; });
+                  [](const Candidate& a, const Candidate& b) { return a.across < b.across; });
         int bestOrder = INT_MAX;
+        float bestDistance = FLT_MAX;
         for (const Candidate& c : found_) {
-            // The bound is kept a little below the true one against rounding of the closest point.
-            if (c.bound * (1.0f - 1e-4f) > best) break;
+            if (c.across - kSlack > bestDistance) break;
             float closest[3];
             bool over = false;
             if (dtStatusFailed(q_.closestPointOnPoly(c.ref, center_, closest, &over))) continue;
             float d = dtVdistSqr(center_, closest);
             if (d < best || (d == best && c.order < bestOrder)) {
                 best = d;
+                bestDistance = std::sqrt(d);
                 bestOrder = c.order;
                 ref = c.ref;
                 dtVcopy(point, closest);
@@ -132,8 +138,8 @@ public:
 private:
     struct Candidate {
         dtPolyRef ref;
-        int order;    // place in the walk
-        float bound;  // squared distance to the footprint
+        int order;     // place in the walk
+        float across;  // distance across the ground to the polygon, metres
     };
     // One gathering list per thread, kept between queries (no allocation per query).
     static std::vector<Candidate>& buffer() {
