@@ -275,6 +275,7 @@ void Engine::step(double realDt) {
     for (auto& s : systems_) s->animate(time_.deltaTime);
 
     // 5. LateUpdate, interface, render
+    for (auto& s : systems_) s->beforeLateUpdate();
     updatePass(hookLists_[kLateUpdatePass], Component::kNoLateUpdate, [](Component& c) { c.LateUpdate(); });
     for (auto& s : systems_) s->afterLateUpdate();
     updatePass(hookLists_[kGuiPass], Component::kNoOnGUI, [](Component& c) { c.OnGUI(); });
@@ -307,6 +308,7 @@ void Engine::fixedSteps() {
         time_.fixedTime += time_.fixedDeltaTime;
         ++time_.fixedStepCount;
         time_.inFixedStep = true;
+        for (auto& s : systems_) s->beforeFixedUpdate();
         updatePass(hookLists_[kFixedUpdatePass], Component::kNoFixedUpdate,
                    [](Component& c) { c.FixedUpdate(); });
         for (auto& s : systems_) s->fixedStep(time_.fixedDeltaTime);

@@ -5,13 +5,14 @@
 //
 // A frame (step) runs, in this order:
 //  1. fixed steps: as many as the scaled time accumulated allows (fixedDeltaTime, 0.02 s by default):
-//     FixedUpdate of every component, then each system's fixedStep (physics, trigger reports), then
-//     sequences waiting for a fixed step;
+//     systems' beforeFixedUpdate, FixedUpdate of every component, then each system's fixedStep
+//     (physics, trigger reports), then sequences waiting for a fixed step;
 //  2. input is sampled; Start for components that have not started (created before this frame);
 //     Update;
 //  3. sequences waiting one frame, seconds (scaled or real) or a condition resume, in start order;
 //  4. systems animate (state machines, root motion handed to OnAnimatorMove);
-//  5. LateUpdate; systems' afterLateUpdate; OnGUI and systems' gui; render (windowed only);
+//  5. systems' beforeLateUpdate; LateUpdate; systems' afterLateUpdate; OnGUI and systems' gui; render
+//     (windowed only);
 //  6. end of frame: end-of-frame waits resume; objects and components destroyed this frame are removed
 //     (OnDisable and OnDestroy run then); scene loads and unloads that completed are applied.
 // Objects created during a frame are first started and updated in the next frame. Every hook is
@@ -82,12 +83,17 @@ struct TimeState {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    /// Once per fixed step before its FixedUpdate pass (work the pass will ask for may be done here,
+    /// all at once, without changing the scene).
+    virtual void beforeFixedUpdate() {}
     /// Once per fixed step after every FixedUpdate; dt is the fixed step in scaled seconds.
     virtual void fixedStep(float /*dt*/) {}
     /// After input is sampled and before Start/Update.
     virtual void beforeUpdate() {}
     /// After the frame's sequence waits; dt is the scaled frame time.
     virtual void animate(float /*dt*/) {}
+    /// After animation and before LateUpdate (as beforeFixedUpdate, for the LateUpdate pass).
+    virtual void beforeLateUpdate() {}
     /// After LateUpdate.
     virtual void afterLateUpdate() {}
     /// The interface pass (after OnGUI).

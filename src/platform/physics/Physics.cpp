@@ -430,6 +430,15 @@ void Physics::SyncTransforms() {
     if (PhysicsWorld* w = PhysicsWorld::current()) w->syncTransforms();
 }
 
+void Physics::PrepareQueries() {
+    if (PhysicsWorld* w = PhysicsWorld::current()) w->prepareQueries();
+}
+
+uint64_t Physics::StructureRevision() {
+    PhysicsWorld* w = PhysicsWorld::current();
+    return w ? w->structureRevision() : 0;
+}
+
 // ---- reflection ----
 
 HP_ENUM(ForceMode)

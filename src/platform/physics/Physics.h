@@ -267,6 +267,14 @@ public:
                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     /// Writes the transforms of the scene into the physics world now (after teleporting objects).
     static void SyncTransforms();
+    /// Brings the physics world up to date as the next query would (only what moved since the last
+    /// query): what a query would have done first, done now, so that queries from several threads
+    /// may follow.
+    static void PrepareQueries();
+    /// Changes whenever a collider, body or terrain joins or leaves the physics world and at every
+    /// fixed step. While it and Transform::changeCount() stay the same, a query gives the answer it
+    /// gave before.
+    static uint64_t StructureRevision();
 };
 
 }  // namespace hp

@@ -235,6 +235,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionShape>> deadShapes;
 
     bool structureDirty = false;
+    uint64_t revision = 0;  // bumped by every membership change and fixed step
     uint64_t seenTransformChanges = ~uint64_t(0);
     uint64_t seenChangeLogEpoch = ~uint64_t(0);
     uint64_t syncPass = 0;
@@ -322,6 +323,7 @@ void PhysicsWorld::add(Collider& c) {
                                [](uint64_t s, const auto& x) { return s < x->serial; });
     m.colliders.insert(at, std::move(e));
     m.structureDirty = true;
+    ++m.revision;
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -349,6 +351,7 @@ void PhysicsWorld::remove(Collider& c) {
     m.deadColliders.push_back(std::move(*pos));
     m.colliders.erase(pos);
     m.structureDirty = true;
+    ++m.revision;
 }
 
 void PhysicsWorld::add(Rigidbody& rb) {
@@ -359,6 +362,7 @@ void PhysicsWorld::add(Rigidbody& rb) {
     m.bodyIndex[&rb] = b.get();
     m.bodies.push_back(std::move(b));
     m.structureDirty = true;
+    ++m.revision;
 }
 
 void PhysicsWorld::remove(Rigidbody& rb) {
@@ -372,6 +376,7 @@ void PhysicsWorld::remove(Rigidbody& rb) {
     m.deadBodies.push_back(std::move(*pos));
     m.bodies.erase(pos);
     m.structureDirty = true;
+    ++m.revision;
 }
 
 void PhysicsWorld::add(Terrain& t) {
@@ -380,12 +385,14 @@ void PhysicsWorld::add(Terrain& t) {
         if (r.get() == &t) return;
     m.terrains.emplace_back(&t);
     m.structureDirty = true;
+    ++m.revision;
 }
 
 void PhysicsWorld::remove(Terrain& t) {
     Impl& m = *impl_;
     std::erase_if(m.terrains, [&](const Ref<Terrain>& r) { return !r || r.get() == &t; });
     m.structureDirty = true;
+    ++m.revision;
 }
 
 Terrain* PhysicsWorld::activeTerrain() const {
@@ -415,6 +422,14 @@ size_t PhysicsWorld::bodyCount() const {
 
 void PhysicsWorld::syncTransforms() {
     impl_->sync(true);
+}
+
+void PhysicsWorld::prepareQueries() {
+    impl_->sync(false);
+}
+
+uint64_t PhysicsWorld::structureRevision() const {
+    return impl_->revision;
 }
 
 void PhysicsWorld::Impl::sync(bool full) {
@@ -761,6 +776,7 @@ void PhysicsWorld::Impl::addBody(BodyEntry& b) {
 
 void PhysicsWorld::fixedStep(float dt) {
     Impl& m = *impl_;
+    ++m.revision;
     // Pending moves go into the transforms first, so everything below sees them.
     for (auto& b : m.bodies) {
         Rigidbody& rb = *b->rb;

@@ -64,6 +64,10 @@ public:
                                              bool hitTriggers, bool firstOnly);
     /// Brings shapes and poses of the Bullet worlds up to date with the scene now.
     void syncTransforms();
+    /// The sync a query runs first (the moved transforms only), run now.
+    void prepareQueries();
+    /// See Physics::StructureRevision.
+    uint64_t structureRevision() const;
 
     Vector3 gravity{0.0f, -9.81f, 0.0f};
     bool queriesHitTriggers = true;
