@@ -67,6 +67,10 @@ public:
 
     Vector3 gravity{0.0f, -9.81f, 0.0f};
     bool queriesHitTriggers = true;
+    /// Where queries find their candidate colliders: a grid of the colliders' boxes (true), or Bullet's
+    /// own walk of its tree of every collider (false: the reference the grid is tested against, and
+    /// not safe for threads). Both give the same answers.
+    bool gridQueries = true;
 
     /// Colliders and bodies currently in the world (diagnostics and tests).
     size_t colliderCount() const;
