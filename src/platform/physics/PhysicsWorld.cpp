@@ -14,6 +14,15 @@
 // makes it look at every collider. Edits of a collider's own fields (centre, size, radius, trigger
 // flag) are looked for at every fixed step. Bullet objects that leave are freed at the next sync, once
 // nothing refers to them.
+//
+// Queries find their candidates in a grid of the query objects' broadphase boxes (QueryGrid, kept by
+// the sync next to the broadphase) when they are short, and in the broadphase's two trees, walked with
+// a stack of the query's own, when they are long. Each candidate then gets the single-object test that
+// Bullet's world walk would give it (rayTestSingle, objectQuerySingle, or the closest-points algorithm
+// of a dispatcher of the calling thread's own), so answers do not depend on the search that found the
+// candidates, nor on the order (ties go to the lower collider serial). Once the world is synced a query
+// writes nothing shared, and threads may query at once. `gridQueries` = false sends queries through
+// Bullet's own world walk instead: the reference the tests compare with.
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -1570,9 +1579,9 @@ std::optional<RaycastHit> PhysicsWorld::sphereCastFirst(const Vector3& origin, f
     // Start overlaps are hits at distance 0: the earliest one the filter takes is the answer unless an
     // earlier collider touches the sweep at distance 0 too. The filter's colliders that start inside
     // are never sweep hits, and once one is found no later collider can come first.
-    // The filter runs while Bullet walks the world, which cannot take another query then (its tree walks
-    // share their stacks): a query from inside the filter is refused. The overlap list is kept per
-    // thread between calls (no allocation per query).
+    // The filter runs while the world is searched; a query from inside it is refused (filters only read,
+    // and Bullet's own world walk cannot take another query then: its tree walks share their stacks).
+    // The overlap list is kept per thread between calls (no allocation per query).
     thread_local std::vector<ColliderEntry*> atStart;
     thread_local bool searching = false;
     if (searching) {

@@ -62,7 +62,8 @@ public:
     /// Colliders overlapping the sphere in creation order; stops at the first when `firstOnly`.
     std::vector<Ref<Collider>> overlapSphere(const Vector3& center, float radius, int layerMask,
                                              bool hitTriggers, bool firstOnly);
-    /// Brings shapes and poses of the Bullet worlds up to date with the scene now.
+    /// Brings shapes and poses of the Bullet worlds up to date with the scene now. Until the scene
+    /// changes again, the queries above only read (threads may share them; see Physics.h).
     void syncTransforms();
 
     Vector3 gravity{0.0f, -9.81f, 0.0f};
