@@ -24,6 +24,12 @@
 //    SphereCastAll reports them at distance 0 with point (0, 0, 0) and the normal against the sweep.
 //  - Shape fields (size, radius, center, isTrigger, terrain heights) edited after a collider joined are
 //    picked up at the next fixed step or SyncTransforms(); transform changes are seen by the next query.
+//  - Queries from several threads: after SyncTransforms(), and for as long as no transform moves, no
+//    collider, body or terrain joins, leaves or is edited and no physics setting changes, the queries
+//    (Raycast, RaycastAny, RaycastAll, SphereCast, SphereCastAll, SphereCastFirst, OverlapSphere,
+//    CheckSphere) may be called from any number of threads at once and give the answers they give one
+//    at a time. Their collider filters must only read. Anything that changes the scene in that time
+//    makes the next query bring the physics world up to date inside the query, which is not safe then.
 
 #include <cstdint>
 #include <optional>
@@ -265,7 +271,8 @@ public:
     /// True when any collider overlaps the sphere.
     static bool CheckSphere(const Vector3& center, float radius, int layerMask = DefaultRaycastLayers,
                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    /// Writes the transforms of the scene into the physics world now (after teleporting objects).
+    /// Writes the transforms of the scene into the physics world now (after teleporting objects, and
+    /// before queries from several threads: see the notes at the top).
     static void SyncTransforms();
     /// Brings the physics world up to date as the next query would (only what moved since the last
     /// query): what a query would have done first, done now, so that queries from several threads

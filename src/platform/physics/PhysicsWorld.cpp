@@ -14,6 +14,15 @@
 // makes it look at every collider. Edits of a collider's own fields (centre, size, radius, trigger
 // flag) are looked for at every fixed step. Bullet objects that leave are freed at the next sync, once
 // nothing refers to them.
+//
+// Queries find their candidates in a grid of the query objects' broadphase boxes (QueryGrid, kept by
+// the sync next to the broadphase) when they are short, and in the broadphase's two trees, walked with
+// a stack of the query's own, when they are long. Each candidate then gets the single-object test that
+// Bullet's world walk would give it (rayTestSingle, objectQuerySingle, or the closest-points algorithm
+// of a dispatcher of the calling thread's own), so answers do not depend on the search that found the
+// candidates, nor on the order (ties go to the lower collider serial). Once the world is synced a query
+// writes nothing shared, and threads may query at once. `gridQueries` = false sends queries through
+// Bullet's own world walk instead: the reference the tests compare with.
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -31,6 +40,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/ColliderGeometry.h"
+#include "platform/physics/QueryGrid.h"
 
 namespace hp {
 
@@ -175,6 +185,7 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> queryObject;
     bool inQueryWorld = false;
+    uint32_t gridHandle = QueryGrid::kNone;  // its box in the query grid while in the query world
     std::unique_ptr<btCollisionObject> staticObject;
     bool inDynamics = false;
     BodyEntry* body = nullptr;  // body whose compound holds the shape
@@ -217,6 +228,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher queryDispatcher{&config};
     btDbvtBroadphase queryBroadphase;
     btCollisionWorld queryWorld{&queryDispatcher, &queryBroadphase, &config};
+    QueryGrid grid;  // the query objects' broadphase boxes, for short queries
     btCollisionDispatcher dynamicsDispatcher{&config};
     btDbvtBroadphase dynamicsBroadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -260,6 +272,13 @@ struct PhysicsWorld::Impl {
     }
 
     void sync(bool full);
+    void indexPut(ColliderEntry& e);
+    void indexDrop(ColliderEntry& e);
+    template <class F>
+    void forEachOnSegment(const btVector3& from, const btVector3& to, const btVector3& extentMin,
+                          const btVector3& extentMax, F&& f) const;
+    template <class F>
+    void forEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const;
     void syncCollider(ColliderEntry& e, bool full, bool relink);
     void detach(ColliderEntry& e);
     void setBody(ColliderEntry& e, BodyEntry* body);
@@ -345,6 +364,7 @@ void PhysicsWorld::remove(Collider& c) {
     // Queries stop seeing it at once; the dynamics side lets go at the next sync.
     if (e->inQueryWorld) m.queryWorld.removeCollisionObject(e->queryObject.get());
     e->inQueryWorld = false;
+    m.indexDrop(*e);
     e->collider = nullptr;
     auto pos =
         std::find_if(m.colliders.begin(), m.colliders.end(), [&](const auto& x) { return x.get() == e; });
@@ -504,6 +524,27 @@ void PhysicsWorld::Impl::sync(bool full) {
     seenTransformChanges = Transform::changeCount();
 }
 
+// The grid holds each query object's box exactly as the broadphase has it (the box Bullet's own walk
+// tests), so both searches offer the same colliders to the shape tests.
+void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
+    const btBroadphaseProxy* p = e.queryObject->getBroadphaseHandle();
+    QueryGrid::Box box{{static_cast<float>(p->m_aabbMin.x()), static_cast<float>(p->m_aabbMin.y()),
+                        static_cast<float>(p->m_aabbMin.z())},
+                       {static_cast<float>(p->m_aabbMax.x()), static_cast<float>(p->m_aabbMax.y()),
+                        static_cast<float>(p->m_aabbMax.z())}};
+    if (e.gridHandle == QueryGrid::kNone) {
+        e.gridHandle = grid.insert(&e, box);
+    } else {
+        grid.update(e.gridHandle, box);
+    }
+}
+
+void PhysicsWorld::Impl::indexDrop(ColliderEntry& e) {
+    if (e.gridHandle == QueryGrid::kNone) return;
+    grid.erase(e.gridHandle);
+    e.gridHandle = QueryGrid::kNone;
+}
+
 void PhysicsWorld::Impl::setBody(ColliderEntry& e, BodyEntry* body) {
     if (e.body == body) {
         if (body) body->dirty = true;
@@ -549,6 +590,7 @@ btTransform PhysicsWorld::Impl::localInBody(const ColliderEntry& e, const BodyEn
 
 void PhysicsWorld::Impl::detach(ColliderEntry& e) {
     if (e.inQueryWorld) queryWorld.removeCollisionObject(e.queryObject.get());
+    indexDrop(e);
     if (e.inDynamics) dynamics.removeCollisionObject(e.staticObject.get());
     e.inQueryWorld = e.inDynamics = false;
     setBody(e, nullptr);
@@ -649,9 +691,11 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
         queryWorld.addCollisionObject(e.queryObject.get(), e.isTrigger ? kTriggerGroup : kSolidGroup,
                                       e.isTrigger ? btBroadphaseProxy::AllFilter : kTriggerGroup);
         e.inQueryWorld = true;
+        indexPut(e);
     } else if (poseChanged) {
         e.queryObject->setWorldTransform(pose);
         queryWorld.updateSingleAabb(e.queryObject.get());
+        indexPut(e);
     }
 
     // Dynamics world: solids belong to their body's compound, or stand as static objects.
@@ -1077,6 +1121,115 @@ float PhysicsWorld::Impl::reach(const Vector3& origin) const {
 
 namespace {
 
+QueryGrid::Box boxOf(const btVector3& lo, const btVector3& hi) {
+    return {{static_cast<float>(lo.x()), static_cast<float>(lo.y()), static_cast<float>(lo.z())},
+            {static_cast<float>(hi.x()), static_cast<float>(hi.y()), static_cast<float>(hi.z())}};
+}
+
+// The colliders of tree leaves, in the order the walk meets them.
+struct LeafCollector : btDbvt::ICollide {
+    std::vector<ColliderEntry*>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+        if (ColliderEntry* e =
+                PhysicsWorld::Impl::entryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            out->push_back(e);
+    }
+};
+
+}  // namespace
+
+// Candidates of a ray (extent zero) or of a shape swept along a segment (its box around its centre
+// `extentMin`..`extentMax`): every query object whose box the swept box overlaps, once each, until f
+// returns false. From the grid when the segment is short; otherwise from the broadphase trees, walked
+// as the broadphase walks them for a ray test but with a stack of this call's own, so that threads can
+// walk at once.
+template <class F>
+void PhysicsWorld::Impl::forEachOnSegment(const btVector3& from, const btVector3& to,
+                                          const btVector3& extentMin, const btVector3& extentMax,
+                                          F&& f) const {
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (grid.query(boxOf(lo + extentMin, hi + extentMax),
+                   [&](void* p) { return f(static_cast<ColliderEntry*>(p)); }))
+        return;
+    btVector3 segment = to - from;
+    btVector3 dir = segment.fuzzyZero() ? btVector3(0, 0, 0) : segment.normalized();
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        signs[i] = inverse[i] < 0;
+    }
+    btScalar lambda = dir.dot(segment);
+    std::vector<ColliderEntry*> found;
+    LeafCollector collect;
+    collect.out = &found;
+    btAlignedObjectArray<const btDbvtNode*> stack;
+    for (const btDbvt& set : queryBroadphase.m_sets)
+        set.rayTestInternal(set.m_root, from, to, inverse, signs, lambda, extentMin, extentMax, stack,
+                            collect);
+    for (ColliderEntry* e : found)
+        if (!f(e)) return;
+}
+
+/// Every query object whose box overlaps [lo, hi], once each, until f returns false.
+template <class F>
+void PhysicsWorld::Impl::forEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const {
+    if (grid.query(boxOf(lo, hi), [&](void* p) { return f(static_cast<ColliderEntry*>(p)); })) return;
+    std::vector<ColliderEntry*> found;
+    LeafCollector collect;
+    collect.out = &found;
+    btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+    for (const btDbvt& set : queryBroadphase.m_sets) set.collideTV(set.m_root, volume, collect);
+    for (ColliderEntry* e : found)
+        if (!f(e)) return;
+}
+
+namespace {
+
+// The narrowphase of the overlap queries, one per thread: a dispatcher hands out and takes back its
+// collision algorithms and contact manifolds from pools of its own.
+struct ThreadNarrowphase {
+    static btDefaultCollisionConstructionInfo smallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 32;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 32;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{smallPools()};
+    btCollisionDispatcher dispatcher{&config};
+
+    static ThreadNarrowphase& mine() {
+        thread_local ThreadNarrowphase n;
+        return n;
+    }
+};
+
+// Whether the contact test of two objects finds a point at distance 0 or less.
+struct TouchResult : btManifoldResult {
+    bool touching = false;
+    TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+        : btManifoldResult(a, b) {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (!(depth > 0)) touching = true;
+    }
+};
+
+bool touches(const btCollisionObject& probe, const btCollisionObject& o, const btDispatcherInfo& info) {
+    btCollisionObjectWrapper a(nullptr, probe.getCollisionShape(), &probe, probe.getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper b(nullptr, o.getCollisionShape(), &o, o.getWorldTransform(), -1, -1);
+    btCollisionDispatcher& dispatcher = ThreadNarrowphase::mine().dispatcher;
+    btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    if (!algorithm) return false;
+    TouchResult result(&a, &b);
+    algorithm->processCollision(&a, &b, info, &result);
+    algorithm->~btCollisionAlgorithm();
+    dispatcher.freeCollisionAlgorithm(algorithm);
+    return result.touching;
+}
+
 // A ray that starts inside a collider does not hit it.
 bool holds(const ColliderEntry& e, const Vector3& p) {
     return SqrMagnitude(closestPoint(e.geometry, p) - p) < 1e-10f;
@@ -1232,7 +1385,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 };
 
 /// Entries of the colliders overlapping the sphere (and taken by `accept` when given), in creation order.
-void overlapEntries(btCollisionWorld& world, const Vector3& center, float radius, int layerMask,
+void overlapEntries(const PhysicsWorld::Impl& m, const Vector3& center, float radius, int layerMask,
                     bool hitTriggers, const ColliderFilter* accept, std::vector<ColliderEntry*>& out) {
     out.clear();
     btSphereShape shape(std::max(radius, 0.0f));
@@ -1245,7 +1398,19 @@ void overlapEntries(btCollisionWorld& world, const Vector3& center, float radius
     cb.hitTriggers = hitTriggers;
     cb.accept = accept;
     cb.found = &out;
-    world.contactTest(&probe, cb);
+    if (!m.owner.gridQueries) {
+        const_cast<btCollisionWorld&>(m.queryWorld).contactTest(&probe, cb);
+    } else {
+        btVector3 lo, hi;
+        shape.getAabb(probe.getWorldTransform(), lo, hi);
+        m.forEachInBox(lo, hi, [&](ColliderEntry* e) {
+            btCollisionObject& o = *e->queryObject;
+            if (cb.needsCollision(o.getBroadphaseHandle()) &&
+                touches(probe, o, m.queryWorld.getDispatchInfo()))
+                out.push_back(e);
+            return true;
+        });
+    }
     std::sort(out.begin(), out.end(),
               [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
 }
@@ -1285,8 +1450,42 @@ bool castRay(PhysicsWorld::Impl& m, const Vector3& origin, const Vector3& direct
     cb.layerMask = layerMask;
     cb.hitTriggers = hitTriggers;
     cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on curved shapes
-    m.queryWorld.rayTest(toBt(origin), toBt(origin + direction * cb.length), cb);
+    btVector3 from = toBt(origin), to = toBt(origin + direction * cb.length);
+    if (!m.owner.gridQueries) {
+        m.queryWorld.rayTest(from, to, cb);
+        return true;
+    }
+    btTransform fromPose = btTransform::getIdentity(), toPose = btTransform::getIdentity();
+    fromPose.setOrigin(from);
+    toPose.setOrigin(to);
+    const btVector3 none(0, 0, 0);
+    m.forEachOnSegment(from, to, none, none, [&](ColliderEntry* e) {
+        if (cb.m_closestHitFraction == btScalar(0)) return false;  // RaycastAny has its answer
+        btCollisionObject* o = e->queryObject.get();
+        if (cb.needsCollision(o->getBroadphaseHandle()))
+            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), cb);
+        return true;
+    });
     return true;
+}
+
+// Sweeps a sphere through the query world: Bullet's own walk, or each candidate's single-object test.
+void sweep(const PhysicsWorld::Impl& m, const btSphereShape& probe, const btTransform& from,
+           const btTransform& to, btCollisionWorld::ConvexResultCallback& cb) {
+    if (!m.owner.gridQueries) {
+        m.queryWorld.convexSweepTest(&probe, from, to, cb);
+        return;
+    }
+    btVector3 extentMin, extentMax;
+    probe.getAabb(btTransform::getIdentity(), extentMin, extentMax);
+    m.forEachOnSegment(from.getOrigin(), to.getOrigin(), extentMin, extentMax, [&](ColliderEntry* e) {
+        btCollisionObject* o = e->queryObject.get();
+        if (cb.needsCollision(o->getBroadphaseHandle()))
+            btCollisionWorld::objectQuerySingle(&probe, from, to, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), cb, 0);
+        return true;
+    });
 }
 }  // namespace
 
@@ -1339,7 +1538,7 @@ std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float ra
 
     std::vector<std::pair<uint64_t, RaycastHit>> hits;
     std::vector<ColliderEntry*> atStart;
-    overlapEntries(m.queryWorld, origin, radius, layerMask, hitTriggers, nullptr, atStart);
+    overlapEntries(m, origin, radius, layerMask, hitTriggers, nullptr, atStart);
     // Looked up once per sweep hit: sorted addresses rather than a scan of the handles (a sphere in a
     // crowd starts inside many colliders).
     std::vector<const Collider*> inside;
@@ -1365,7 +1564,7 @@ std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float ra
         cb.hitTriggers = hitTriggers;
         btTransform from = makePose(origin, QuatIdentity);
         btTransform to = makePose(origin + direction * length, QuatIdentity);
-        m.queryWorld.convexSweepTest(&probe, from, to, cb);
+        sweep(m, probe, from, to, cb);
         for (const auto& h : cb.hits) {
             ColliderEntry* e = Impl::entryOf(h.object);
             if (!e || !e->collider || startsInside(e->collider)) continue;
@@ -1396,9 +1595,9 @@ std::optional<RaycastHit> PhysicsWorld::sphereCastFirst(const Vector3& origin, f
     // Start overlaps are hits at distance 0: the earliest one the filter takes is the answer unless an
     // earlier collider touches the sweep at distance 0 too. The filter's colliders that start inside
     // are never sweep hits, and once one is found no later collider can come first.
-    // The filter runs while Bullet walks the world, which cannot take another query then (its tree walks
-    // share their stacks): a query from inside the filter is refused. The overlap list is kept per
-    // thread between calls (no allocation per query).
+    // The filter runs while the world is searched; a query from inside it is refused (filters only read,
+    // and Bullet's own world walk cannot take another query then: its tree walks share their stacks).
+    // The overlap list is kept per thread between calls (no allocation per query).
     thread_local std::vector<ColliderEntry*> atStart;
     thread_local bool searching = false;
     if (searching) {
@@ -1411,7 +1610,7 @@ std::optional<RaycastHit> PhysicsWorld::sphereCastFirst(const Vector3& origin, f
         explicit Searching(bool& f) : flag(f) { flag = true; }
         ~Searching() { flag = false; }
     } searchingNow(searching);
-    overlapEntries(m.queryWorld, origin, radius, layerMask, hitTriggers, &accept, atStart);
+    overlapEntries(m, origin, radius, layerMask, hitTriggers, &accept, atStart);
     const ColliderEntry* first = atStart.empty() ? nullptr : atStart.front();
     Nearest swept;
     float length = std::min(maxDistance, m.reach(origin) + radius);
@@ -1425,7 +1624,7 @@ std::optional<RaycastHit> PhysicsWorld::sphereCastFirst(const Vector3& origin, f
         cb.length = length;
         btTransform from = makePose(origin, QuatIdentity);
         btTransform to = makePose(origin + direction * length, QuatIdentity);
-        m.queryWorld.convexSweepTest(&probe, from, to, cb);
+        sweep(m, probe, from, to, cb);
         swept = cb.nearest;
     }
     bool sweepFirst = swept.object && (!first || swept.distance < 0.0f ||
@@ -1450,7 +1649,7 @@ std::vector<Ref<Collider>> PhysicsWorld::overlapSphere(const Vector3& center, fl
     m.sync(false);
     if (m.colliders.empty()) return {};
     std::vector<ColliderEntry*> found;
-    overlapEntries(m.queryWorld, center, radius, layerMask, hitTriggers, nullptr, found);
+    overlapEntries(m, center, radius, layerMask, hitTriggers, nullptr, found);
     std::vector<Ref<Collider>> out;
     for (ColliderEntry* e : found) {
         out.emplace_back(e->collider);

@@ -62,7 +62,8 @@ public:
     /// Colliders overlapping the sphere in creation order; stops at the first when `firstOnly`.
     std::vector<Ref<Collider>> overlapSphere(const Vector3& center, float radius, int layerMask,
                                              bool hitTriggers, bool firstOnly);
-    /// Brings shapes and poses of the Bullet worlds up to date with the scene now.
+    /// Brings shapes and poses of the Bullet worlds up to date with the scene now. Until the scene
+    /// changes again, the queries above only read (threads may share them; see Physics.h).
     void syncTransforms();
     /// The sync a query runs first (the moved transforms only), run now.
     void prepareQueries();
@@ -71,6 +72,10 @@ public:
 
     Vector3 gravity{0.0f, -9.81f, 0.0f};
     bool queriesHitTriggers = true;
+    /// Where queries find their candidate colliders: a grid of the colliders' boxes (true), or Bullet's
+    /// own walk of its tree of every collider (false: the reference the grid is tested against, and
+    /// not safe for threads). Both give the same answers.
+    bool gridQueries = true;
 
     /// Colliders and bodies currently in the world (diagnostics and tests).
     size_t colliderCount() const;
