@@ -10,10 +10,7 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "platform/app/Log.h"
 #include "platform/core/JobPool.h"
@@ -80,53 +77,19 @@ const dtQueryFilter& filterFor(int areaMask) {
     return filter;
 }
 
-/// Nearest point by straight-line distance over the polygons touching a box; on equal distances the
-/// polygon the mesh's tree walk reports first. The polygons are gathered first with their distance
-/// across the ground (zero when the point is over the polygon): the closest point lies over the
-/// polygon whatever the detail mesh's heights, so that distance never exceeds the true one. They are
-/// measured exactly nearest first, and the walk stops at the first polygon that is farther across the
-/// ground than the best point so far (by more than a millimetre, against rounding).
+/// Nearest point by straight-line distance over the polygons touching a box.
 class NearestQuery final : public dtPolyQuery {
 public:
-    NearestQuery(const dtNavMeshQuery& q, const float* center) : q_(q), center_(center), found_(buffer()) {
-        found_.clear();
-    }
-    void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
+    NearestQuery(const dtNavMeshQuery& q, const float* center) : q_(q), center_(center) {}
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
         for (int i = 0; i < count; ++i) {
-            const dtPoly& p = *polys[i];
-            float verts[DT_VERTS_PER_POLYGON * 3];
-            const int n = std::min<int>(p.vertCount, DT_VERTS_PER_POLYGON);
-            for (int v = 0; v < n; ++v) dtVcopy(&verts[v * 3], &tile->verts[p.verts[v] * 3]);
-            float across = 0.0f;
-            if (n >= 3) {
-                float edgeDist[DT_VERTS_PER_POLYGON], edgeT[DT_VERTS_PER_POLYGON];
-                if (!dtDistancePtPolyEdgesSqr(center_, verts, n, edgeDist, edgeT))
-                    across = std::sqrt(*std::min_element(edgeDist, edgeDist + n));
-            } else if (n == 2) {
-                float t = 0.0f;
-                across = std::sqrt(dtDistancePtSegSqr2D(center_, &verts[0], &verts[3], t));
-            }
-            found_.push_back({refs[i], static_cast<int>(found_.size()), across});
-        }
-    }
-    /// Measures what was gathered; call once after the walk.
-    void finish() {
-        constexpr float kSlack = 1e-3f;
-        std::sort(found_.begin(), found_.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.across < b.across; });
-        int bestOrder = INT_MAX;
-        float bestDistance = FLT_MAX;
-        for (const Candidate& c : found_) {
-            if (c.across - kSlack > bestDistance) break;
             float closest[3];
             bool over = false;
-            if (dtStatusFailed(q_.closestPointOnPoly(c.ref, center_, closest, &over))) continue;
+            if (dtStatusFailed(q_.closestPointOnPoly(refs[i], center_, closest, &over))) continue;
             float d = dtVdistSqr(center_, closest);
-            if (d < best || (d == best && c.order < bestOrder)) {
+            if (d < best) {
                 best = d;
-                bestDistance = std::sqrt(d);
-                bestOrder = c.order;
-                ref = c.ref;
+                ref = refs[i];
                 dtVcopy(point, closest);
             }
         }
@@ -136,19 +99,8 @@ public:
     float best = FLT_MAX;
 
 private:
-    struct Candidate {
-        dtPolyRef ref;
-        int order;     // place in the walk
-        float across;  // distance across the ground to the polygon, metres
-    };
-    // One gathering list per thread, kept between queries (no allocation per query).
-    static std::vector<Candidate>& buffer() {
-        thread_local std::vector<Candidate> list;
-        return list;
-    }
     const dtNavMeshQuery& q_;
     const float* center_;
-    std::vector<Candidate>& found_;
 };
 
 /// A mesh kept in the cache (null `mesh` when the geometry baked to nothing).
@@ -404,7 +356,6 @@ struct NavWorld::Impl {
         put(glm::min(halfExtents, Vector3(kMaxExtent)), ext);
         NearestQuery nq(*query, c);
         query->queryPolygons(c, ext, &filter, &nq);
-        nq.finish();
         if (!nq.ref) return false;
         ref = nq.ref;
         point = vec(nq.point);
