@@ -1,13 +1,17 @@
 #include "population/world/Navigation.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JobPool.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
@@ -40,11 +44,58 @@ const int kStepLeft = Animator::StringToHash("step_left");
 const int kNothingToDo = Animator::StringToHash("nothingToDo");
 const int kTurningRight = Animator::StringToHash("turning-right");
 const int kTurningLeft = Animator::StringToHash("turning-left");
+// The same bits (a cached answer is used only for exactly the question it answered).
+bool sameBits(const Vector3& a, const Vector3& b) {
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+}
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// ---- prepared answers ----
+//
+// Every walking agent asks the physics world one contact sweep per fixed step (FixedUpdate) and one to
+// three obstacle rays per frame (LateUpdate). Nothing in those passes moves a transform or changes the
+// physics world, so the answers can be asked for the whole crowd at once before the pass, spread over
+// the worker pool (the physics world takes queries from several threads once it is up to date), and
+// each agent's hook takes its own. A hook uses a prepared answer only when it asks exactly the
+// prepared question (same position, velocity and radius, bit for bit) of an unchanged world (no
+// transform moved, no collider joined or left since the preparation); otherwise it asks itself, as it
+// always did. The answers are the ones the hooks would get, so a run is the same with one worker thread
+// or many, and the hooks still run one after another in their usual order (the random draw of a
+// contact included). With one worker thread nothing is prepared.
+struct Preparation {
+    uint64_t pass = 0;  // numbers the preparations (0: none yet)
+    uint64_t transforms = 0;
+    uint64_t physics = 0;
+    bool triggers = true;
+    static Preparation now(uint64_t pass) {
+        return {pass, Transform::changeCount(), Physics::StructureRevision(), Physics::queriesHitTriggers()};
+    }
+    bool holds(uint64_t p) const {
+        return p != 0 && p == pass && Transform::changeCount() == transforms &&
+               Physics::StructureRevision() == physics && Physics::queriesHitTriggers() == triggers;
+    }
+};
+uint64_t g_preparations = 0;
+Preparation g_contacts, g_rays;
+constexpr size_t kPreparedGrain = 16;  // agents per range of the worker pool
+
+/// Runs the preparations of the crowd's queries before the passes that ask them.
+class CrowdQueries final : public EngineSystem {
+public:
+    explicit CrowdQueries(Engine&) {}
+    void beforeFixedUpdate() override { Navigation::prepareContacts(); }
+    void beforeLateUpdate() override { Navigation::prepareObstacleRays(); }
+};
+
 // AnimatorStateInfo::IsName with the name's hash already known.
 bool isState(const AnimatorStateInfo& info, int hash) {
     return hash != 0 && (hash == info.fullPathHash || hash == info.shortNameHash);
 }
 }  // namespace
+
+HP_ENGINE_SYSTEM(CrowdQueries, 250);
 
 WalkerAI* Navigation::parent() const {
     return _parent.get();
@@ -206,15 +257,7 @@ void Navigation::die() {
 }
 
 // ---- fixed step: neighbour contact ----
-void Navigation::FixedUpdate() {
-    if (!moving()) return;
-    NavMeshAgent* a = agent();
-    if (!a) return;
-    podeAndar = true;
-    Vector3 push(0.0f);
-    Vector3 pos = transform().position();
-    Vector3 vel = a->velocity();
-    float r = a->radius;
+std::optional<RaycastHit> Navigation::contactSweep(const Vector3& pos, const Vector3& vel, float r) const {
     // The contact is the first collider of the sweep (start overlaps first) on this agent's layer
     // that is not one of its own. Only that layer is asked for, and colliders that cannot be the
     // contact are not tested at all.
@@ -224,8 +267,55 @@ void Navigation::FixedUpdate() {
         const GameObject& other = c.gameObject();
         return other.layer() == self.layer() && other.name() != self.name();
     };
+    return Physics::SphereCastFirst(pos, 0.5f * r, vel, 1.5f * r, ownLayer, neighbour);
+}
+
+void Navigation::prepareContacts() {
+    if (JobPool::shared().threadCount() < 2) return;
+    std::vector<Navigation*> crowd = FindObjectsOfType<Navigation>();
+    std::vector<Navigation*> asking;
+    asking.reserve(crowd.size());
+    for (Navigation* n : crowd) {
+        n->preparedContact_.pass = 0;
+        NavMeshAgent* a = n->moving() ? n->agent() : nullptr;
+        if (!a) continue;
+        PreparedContact& p = n->preparedContact_;
+        p.pos = n->transform().position();
+        p.vel = a->velocity();
+        p.r = a->radius;
+        asking.push_back(n);
+    }
+    if (asking.empty()) return;
+    Physics::PrepareQueries();
+    JobPool::shared().parallelFor(
+        asking.size(),
+        [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                PreparedContact& p = asking[i]->preparedContact_;
+                p.hit = asking[i]->contactSweep(p.pos, p.vel, p.r);
+            }
+        },
+        kPreparedGrain);
+    uint64_t pass = ++g_preparations;
+    for (Navigation* n : asking) n->preparedContact_.pass = pass;
+    g_contacts = Preparation::now(pass);
+}
+
+void Navigation::FixedUpdate() {
+    if (!moving()) return;
+    NavMeshAgent* a = agent();
+    if (!a) return;
+    podeAndar = true;
+    Vector3 push(0.0f);
+    Vector3 pos = transform().position();
+    Vector3 vel = a->velocity();
+    float r = a->radius;
+    PreparedContact& p = preparedContact_;
     std::optional<RaycastHit> hit =
-        Physics::SphereCastFirst(pos, 0.5f * r, vel, 1.5f * r, ownLayer, neighbour);
+        g_contacts.holds(p.pass) && sameBits(p.pos, pos) && sameBits(p.vel, vel) && sameBits(p.r, r)
+            ? std::move(p.hit)
+            : contactSweep(pos, vel, r);
+    p.pass = 0;
     Collider* c = hit ? hit->collider.get() : nullptr;
     if (!c) return;
     podeAndar = false;
@@ -370,6 +460,47 @@ void Navigation::OnAnimatorMove() {
 }
 
 // ---- late update: obstacles and turning ----
+Navigation::Rays Navigation::obstacleRays(const Vector3& origin, const Vector3& vel, float len) {
+    Rays r;
+    r.ahead = Physics::RaycastAny(origin, vel, len, Physics::AllLayers);
+    if (r.ahead)
+        r.right = Physics::RaycastAny(origin, AngleAxis(30.0f, Vec3::up) * vel, len, Physics::AllLayers);
+    if (r.right)
+        r.left = Physics::RaycastAny(origin, AngleAxis(-30.0f, Vec3::up) * vel, len, Physics::AllLayers);
+    return r;
+}
+
+void Navigation::prepareObstacleRays() {
+    if (JobPool::shared().threadCount() < 2) return;
+    std::vector<Navigation*> crowd = FindObjectsOfType<Navigation>();
+    std::vector<Navigation*> asking;
+    asking.reserve(crowd.size());
+    for (Navigation* n : crowd) {
+        n->preparedRays_.pass = 0;
+        NavMeshAgent* a = n->agent();
+        if (!a || !n->animator() || !n->moving() || !n->podeAndar) continue;
+        PreparedRays& p = n->preparedRays_;
+        p.origin = n->transform().position() + Vector3(0, 1, 0);
+        p.vel = a->velocity();
+        p.len = 1.25f * a->radius;
+        asking.push_back(n);
+    }
+    if (asking.empty()) return;
+    Physics::PrepareQueries();
+    JobPool::shared().parallelFor(
+        asking.size(),
+        [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                PreparedRays& p = asking[i]->preparedRays_;
+                p.rays = obstacleRays(p.origin, p.vel, p.len);
+            }
+        },
+        kPreparedGrain);
+    uint64_t pass = ++g_preparations;
+    for (Navigation* n : asking) n->preparedRays_.pass = pass;
+    g_rays = Preparation::now(pass);
+}
+
 void Navigation::LateUpdate() {
     NavMeshAgent* a = agent();
     Animator* anim = animator();
@@ -378,12 +509,18 @@ void Navigation::LateUpdate() {
         Vector3 origin = transform().position() + Vector3(0, 1, 0);
         Vector3 vel = a->velocity();
         float len = 1.25f * a->radius;
-        if (Physics::RaycastAny(origin, vel, len, Physics::AllLayers)) {
+        PreparedRays& p = preparedRays_;
+        Rays rays =
+            g_rays.holds(p.pass) && sameBits(p.origin, origin) && sameBits(p.vel, vel) && sameBits(p.len, len)
+                ? p.rays
+                : obstacleRays(origin, vel, len);
+        p.pass = 0;
+        if (rays.ahead) {
             Vector3 right = AngleAxis(30.0f, Vec3::up) * vel;
             Vector3 left = AngleAxis(-30.0f, Vec3::up) * vel;
-            if (!Physics::RaycastAny(origin, right, len, Physics::AllLayers)) {
+            if (!rays.right) {
                 a->setVelocity(right);  // same speed along the free direction
-            } else if (!Physics::RaycastAny(origin, left, len, Physics::AllLayers)) {
+            } else if (!rays.left) {
                 a->setVelocity(left);
             } else {
                 a->setIsStopped(true);

@@ -19,6 +19,8 @@
 // the late update's rays only ask whether anything is hit (Physics::RaycastAny).
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/Behaviour.h"
@@ -104,6 +106,13 @@ public:
     void OnAnimatorMove() override;
     void LateUpdate() override;
 
+    /// The contact sweeps of every walking agent, asked all at once over the worker pool before the
+    /// fixed step's FixedUpdate pass; each agent's FixedUpdate takes its answer when nothing it depends
+    /// on changed since, and asks itself otherwise (see Navigation.cpp).
+    static void prepareContacts();
+    /// The same for the obstacle rays of LateUpdate, before the LateUpdate pass.
+    static void prepareObstacleRays();
+
     void stepRight();
     void stepLeft();
     bool verifyPositionInNavmesh();
@@ -113,5 +122,31 @@ public:
 
 private:
     bool moving() const { return static_cast<int>(locomotionMode) < 2; }
+    /// The neighbour in the way of the next step: the first collider of agents (other than this one)
+    /// that a sphere of half the contact radius meets along `vel` within 1.5 radii.
+    std::optional<hp::RaycastHit> contactSweep(const hp::Vector3& pos, const hp::Vector3& vel, float r) const;
+    /// Which of the three obstacle rays are blocked, as LateUpdate asks them: ahead; to the right only
+    /// when ahead is; to the left only when the right is too.
+    struct Rays {
+        bool ahead = false, right = false, left = false;
+    };
+    static Rays obstacleRays(const hp::Vector3& origin, const hp::Vector3& vel, float len);
+
+    // Answers prepared for this agent by the last preparation (pass 0: none), with what they were
+    // asked for.
+    struct PreparedContact {
+        uint64_t pass = 0;
+        hp::Vector3 pos{0.0f}, vel{0.0f};
+        float r = 0.0f;
+        std::optional<hp::RaycastHit> hit;
+    };
+    struct PreparedRays {
+        uint64_t pass = 0;
+        hp::Vector3 origin{0.0f}, vel{0.0f};
+        float len = 0.0f;
+        Rays rays;
+    };
+    PreparedContact preparedContact_;
+    PreparedRays preparedRays_;
     hp::Animator* animator() const;
 };

@@ -2,6 +2,7 @@
 // of characters that left the mesh.
 
 #include "platform/anim/Animator.h"
+#include "platform/core/JobPool.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "population/agents/GajoCitizen.h"
 #include "population/world/Navigation.h"
@@ -82,4 +83,47 @@ TEST_F(Locomotion, FiveIdenticalPullBacksMarkTheAgentAsStuckOutsideTheMesh) {
 
     for (int k = 0; k < 5; ++k) pullFrom(off);
     EXPECT_EQ(nav.locomotionMode, Navigation::LocomotionMode::OUTSIDE_NAVMESH);
+}
+
+// The contact sweeps prepared for the whole crowd before the fixed step are taken only for an
+// unchanged world: a neighbour that moved into the way after the preparation is still met.
+TEST_F(Locomotion, APreparedContactIsTakenOnlyWhileNothingMoved) {
+    struct ThreadsForThisTest {
+        size_t before = JobPool::shared().threadCount();
+        ThreadsForThisTest() { JobPool::shared().setThreadCount(4); }
+        ~ThreadsForThisTest() { JobPool::shared().setThreadCount(before); }
+    } threads;
+    floor(20.0f);
+    population({{0, 0, 0}, {6, 0, 0}});
+    CitizenFactory::criaGajo_Producao(0, 1.0f);
+    CitizenFactory::criaGajo_Producao(1, 1.0f);
+    frames(2);
+    GajoCitizen& a = citizen(0);
+    GajoCitizen& b = citizen(1);
+    Navigation& nav = *a.walker->navigation();
+    NavMeshAgent& agent = *a.GetComponent<NavMeshAgent>();
+    struct Case {
+        const char* what;
+        bool neighbourNearAtPreparation;
+        bool neighbourNearAtTheStep;
+    } cases[] = {
+        {"far at both", false, false},
+        {"near at both", true, true},
+        {"moved into the way after the preparation", false, true},
+        {"moved away after the preparation", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a.transform().setPosition({0, 0, 0});
+        auto place = [&](bool near) {
+            b.transform().setPosition(near ? Vector3(0.6f, 0, 0) : Vector3(6, 0, 0));
+        };
+        place(c.neighbourNearAtPreparation);
+        nav.startWalking();
+        agent.setVelocity({1, 0, 0});
+        Navigation::prepareContacts();
+        place(c.neighbourNearAtTheStep);
+        nav.FixedUpdate();
+        EXPECT_EQ(nav.podeAndar, !c.neighbourNearAtTheStep);
+    }
 }
