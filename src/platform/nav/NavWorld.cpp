@@ -969,9 +969,14 @@ bool NavWorld::agentSetDestination(NavMeshAgent& agent, const Vector3& target) {
     if (!impl_->nearest(target, Vector3(kEndpointExtent), filterFor(agent.areaMask), ref, pt))
         return warn(
             fmt::format("no navigation mesh near ({:.2f}, {:.2f}, {:.2f})", target.x, target.y, target.z));
+    // Asking again for the point a request still being searched is for keeps that request: starting it
+    // over would throw away the search done so far, and a caller that asks every frame until the path
+    // is there would never get a path that takes more than a frame to find.
+    dtCrowdAgent* ag = impl_->crowdAgent(*r);
+    bool same = r->hasTarget && Impl::pending(*ag) && ag->targetRef == ref && r->target == pt;
     float p[3];
     put(pt, p);
-    if (!impl_->crowdOf(*r)->requestMoveTarget(r->crowd, ref, p))
+    if (!same && !impl_->crowdOf(*r)->requestMoveTarget(r->crowd, ref, p))
         return warn("the crowd refused the request");
     r->hasTarget = true;
     r->target = pt;
