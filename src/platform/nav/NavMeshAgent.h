@@ -59,7 +59,8 @@ public:
     // ---- path ----
     /// Asks for a path to the mesh point nearest `target` (within 5 m). False (with a warning once
     /// until it succeeds again) when the agent is disabled or off the mesh, or no mesh point is near
-    /// `target`; the previous path is then kept.
+    /// `target`; the previous path is then kept. Asking again for the same mesh point while that path
+    /// is still pending keeps the search under way (it does not start over).
     bool SetDestination(const Vector3& target);
     /// The mesh point the current path leads to; the agent's own surface position when it has no
     /// destination; (inf, inf, inf) when it is not on the mesh.

@@ -35,6 +35,14 @@ constexpr float kWallSearchRadius = 100.0f;   // FindClosestEdge reach, metres
 constexpr float kFollowDistance = 1.0f;       // transform moves shorter than this slide, longer re-place
 constexpr int kMaxPathPolys = 1024;
 constexpr int kMaxStraight = 256;
+// The path service (see servePaths): the polygons an agent's corridor holds (what the crowd gives each
+// agent), the search nodes of each of its queries (the most a Detour node pool can index, enough for a
+// full search over the largest sandbox meshes) and its per-frame budget: at least kMinSearches, else
+// one search for every kAgentsPerSearch agents of the crowd.
+constexpr int kCorridorPolys = 256;
+constexpr int kSearchNodes = 65535;
+constexpr size_t kMinSearches = 16;
+constexpr size_t kAgentsPerSearch = 32;
 
 struct NavMeshFree {
     void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
@@ -130,7 +138,40 @@ struct AgentRecord {
     Vector3 placeTriedAt{0.0f};
     uint64_t remainingStamp = 0;
     float remainingCache = INFINITY;
+    uint64_t waitingSince = 0;  // step at which it was first seen waiting for a path from the crowd's queue
 };
+
+/// One full path search of the path service: filled on the main thread, run on a worker, applied on
+/// the main thread.
+struct PathSearch {
+    int slot = -1;
+    dtPolyRef start = 0, end = 0;
+    float startPos[3] = {0, 0, 0}, endPos[3] = {0, 0, 0};
+    const dtQueryFilter* filter = nullptr;
+    dtStatus status = 0;
+    int count = 0;
+    dtPolyRef path[kCorridorPolys];
+};
+
+/// Puts a searched path behind the corridor an agent walked while it waited, as the crowd does with
+/// its own queue's results: the corridor's polygons but the last (where the search started, the first
+/// of `found`), then `found`, cut to what a corridor holds, without trackbacks (A, B, A becomes A).
+/// Returns the count written to `out` (room for kCorridorPolys).
+int mergeCorridor(const dtPolyRef* walked, int nwalked, const dtPolyRef* found, int nfound, dtPolyRef* out) {
+    int head = std::max(nwalked - 1, 0);
+    int n = std::min(nfound, kCorridorPolys - head);
+    std::memcpy(out, walked, sizeof(dtPolyRef) * static_cast<size_t>(head));
+    std::memcpy(out + head, found, sizeof(dtPolyRef) * static_cast<size_t>(n));
+    n += head;
+    for (int j = 0; j < n; ++j) {
+        if (j - 1 >= 0 && j + 1 < n && out[j - 1] == out[j + 1]) {
+            std::memmove(out + j - 1, out + j + 1, sizeof(dtPolyRef) * static_cast<size_t>(n - (j + 1)));
+            n -= 2;
+            j -= 2;
+        }
+    }
+    return n;
+}
 
 struct AgentSnapshot {
     int slot;
@@ -168,6 +209,12 @@ struct NavWorld::Impl {
     std::vector<AgentRecord> agents;
     std::vector<int> freeSlots;
     std::vector<Ref<PathAgent>> pathAgents;
+    // The path service: one query per worker range, the searches of the current step, and the count of
+    // steps so far (stamps the agents' waiting).
+    std::vector<std::unique_ptr<dtNavMeshQuery, QueryFree>> searchQueries;
+    std::vector<PathSearch> searches;
+    std::vector<std::pair<uint64_t, int>> waiting;
+    uint64_t steps = 0;
     uint64_t version = 1;  // bumped by every step and agent change; stamps cached distances
 
     // ---- mesh ----
@@ -206,6 +253,7 @@ struct NavWorld::Impl {
     void switchTo(const NavGeometry& g) {
         std::vector<AgentSnapshot> snap = snapshotAgents();
         crowds.clear();
+        searchQueries.clear();
         query.reset();
 
         MeshEntry* entry = nullptr;
@@ -605,8 +653,114 @@ struct NavWorld::Impl {
         }
     }
 
+    // ---- path service ----
+    // The crowd's own path queue searches a few paths at a time with a small node pool, far too little
+    // for a large crowd on a large mesh: agents whose quick search did not reach the target wait in
+    // its queue for seconds. Before each crowd update the agents still waiting for that queue, or for a
+    // search in it that the last update did not finish, get full searches here instead (the crowd's
+    // search of a request taken over runs out unread). The searches run on the worker pool, one query
+    // per range, and the results are applied on the main thread oldest request first (ties in slot
+    // order), so the run does not depend on the thread count. The budget is
+    // max(kMinSearches, agents / kAgentsPerSearch) searches per step: it grows with the crowd, and a
+    // burst of requests is spread over the following steps (the crowd's queue goes on serving the few
+    // it finishes within an update).
+
+    size_t searchBudget() const {
+        size_t crowdSize = agents.size() - freeSlots.size();
+        return std::max(kMinSearches, crowdSize / kAgentsPerSearch);
+    }
+
+    void servePaths() {
+        waiting.clear();
+        for (size_t i = 0; i < agents.size(); ++i) {
+            AgentRecord& r = agents[i];
+            dtCrowdAgent* ag = r.used && r.owner.get() ? crowdAgent(r) : nullptr;
+            if (!ag || (ag->targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE &&
+                        ag->targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)) {
+                r.waitingSince = 0;
+                continue;
+            }
+            if (r.waitingSince == 0) r.waitingSince = steps;
+            waiting.emplace_back(r.waitingSince, static_cast<int>(i));
+        }
+        if (waiting.empty() || !current || !current->mesh) return;
+        size_t n = std::min(waiting.size(), searchBudget());
+        std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(n), waiting.end());
+        if (searches.size() < n) searches.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            AgentRecord& r = agents[static_cast<size_t>(waiting[k].second)];
+            const dtCrowdAgent& ag = *crowdAgent(r);
+            PathSearch& s = searches[k];
+            s.slot = waiting[k].second;
+            s.start = ag.corridor.getLastPoly();
+            dtVcopy(s.startPos, ag.corridor.getTarget());
+            s.end = ag.targetRef;
+            dtVcopy(s.endPos, ag.targetPos);
+            s.filter = crowdOf(r)->getFilter(ag.params.queryFilterType);
+        }
+        size_t ranges = std::min(JobPool::shared().threadCount(), n);
+        while (searchQueries.size() < ranges) {
+            std::unique_ptr<dtNavMeshQuery, QueryFree> q(dtAllocNavMeshQuery());
+            if (!q || dtStatusFailed(q->init(current->mesh.get(), kSearchNodes))) {
+                log::Error("navigation paths: a search query could not be initialised");
+                return;
+            }
+            searchQueries.push_back(std::move(q));
+        }
+        // The mesh and the crowd's filters are only read while the searches run.
+        JobPool::shared().parallelFor(ranges, [&](size_t begin, size_t end) {
+            for (size_t range = begin; range < end; ++range) {
+                dtNavMeshQuery& q = *searchQueries[range];
+                for (size_t k = range * n / ranges; k < (range + 1) * n / ranges; ++k) {
+                    PathSearch& s = searches[k];
+                    s.count = 0;
+                    s.status = q.findPath(s.start, s.end, s.startPos, s.endPos, s.filter, s.path, &s.count,
+                                          kCorridorPolys);
+                }
+            }
+        });
+        for (size_t k = 0; k < n; ++k) {
+            AgentRecord& r = agents[static_cast<size_t>(searches[k].slot)];
+            applyPath(*crowdAgent(r), searches[k]);
+            r.waitingSince = 0;
+        }
+    }
+
+    /// Gives the agent a searched path the way the crowd applies a result of its own queue: merged with
+    /// the corridor it walked meanwhile, a partial path's target moved into its last polygon, the
+    /// boundary rebuilt; a search that failed or does not start where the corridor ends fails the
+    /// request.
+    void applyPath(dtCrowdAgent& ag, const PathSearch& s) {
+        const dtPolyRef* walked = ag.corridor.getPath();
+        int nwalked = ag.corridor.getPathCount();
+        float target[3];
+        dtVcopy(target, ag.targetPos);
+        bool valid =
+            dtStatusSucceed(s.status) && s.count > 0 && nwalked > 0 && walked[nwalked - 1] == s.path[0];
+        ag.partial = dtStatusDetail(s.status, DT_PARTIAL_RESULT);
+        dtPolyRef merged[kCorridorPolys];
+        int n = valid ? mergeCorridor(walked, nwalked, s.path, s.count, merged) : 0;
+        if (valid && merged[n - 1] != ag.targetRef) {
+            float nearest[3];
+            if (dtStatusSucceed(query->closestPointOnPoly(merged[n - 1], target, nearest, nullptr)))
+                dtVcopy(target, nearest);
+            else
+                valid = false;
+        }
+        if (valid) {
+            ag.corridor.setCorridor(target, merged, n);
+            ag.boundary.reset();
+            ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+        } else {
+            ag.targetState = DT_CROWDAGENT_TARGET_FAILED;
+        }
+        ag.targetReplanTime = 0.0f;
+        ag.targetPathqRef = DT_PATHQ_INVALID;
+    }
+
     void step(float dt) {
         ++version;
+        ++steps;
         for (size_t i = 0; i < agents.size(); ++i) {
             AgentRecord& r = agents[i];
             if (!r.used) continue;
@@ -642,6 +796,7 @@ struct NavWorld::Impl {
             crowdOf(r)->updateAgentParameters(r.crowd, &prm);
         }
         if (hasCrowd() && dt > 0.0f) {
+            servePaths();
             if (crowds.size() == 1) {
                 crowds[0]->update(dt, nullptr);
             } else {
@@ -954,6 +1109,23 @@ float NavWorld::agentRemainingDistance(const NavMeshAgent& agent) {
     return r->remainingCache;
 }
 
+std::vector<Vector3> NavWorld::agentPathCorners(const NavMeshAgent& agent) {
+    AgentRecord* r = impl_->record(agent);
+    dtCrowdAgent* ag = r ? impl_->crowdAgent(*r) : nullptr;
+    std::vector<Vector3> corners;
+    if (!ag || !r->hasTarget || ag->targetState != DT_CROWDAGENT_TARGET_VALID || !impl_->query)
+        return corners;
+    std::vector<float> straight(kMaxStraight * 3);
+    std::vector<unsigned char> flags(kMaxStraight);
+    std::vector<dtPolyRef> refs(kMaxStraight);
+    int n = 0;
+    impl_->query->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
+                                   ag->corridor.getPathCount(), straight.data(), flags.data(), refs.data(),
+                                   &n, kMaxStraight);
+    for (int i = 0; i < n; ++i) corners.push_back(vec(&straight[static_cast<size_t>(i) * 3]));
+    return corners;
+}
+
 bool NavWorld::agentSetDestination(NavMeshAgent& agent, const Vector3& target) {
     auto warn = [&](const std::string& why) {
         if (!agent.warned_) log::Warning("NavMeshAgent '{}': SetDestination failed: {}", agent.name(), why);
@@ -969,9 +1141,14 @@ bool NavWorld::agentSetDestination(NavMeshAgent& agent, const Vector3& target) {
     if (!impl_->nearest(target, Vector3(kEndpointExtent), filterFor(agent.areaMask), ref, pt))
         return warn(
             fmt::format("no navigation mesh near ({:.2f}, {:.2f}, {:.2f})", target.x, target.y, target.z));
+    // Asking again for the point a request still being searched is for keeps that request: starting it
+    // over would throw away the search done so far, and a caller that asks every frame until the path
+    // is there would never get a path that takes more than a frame to find.
+    dtCrowdAgent* ag = impl_->crowdAgent(*r);
+    bool same = r->hasTarget && Impl::pending(*ag) && ag->targetRef == ref && r->target == pt;
     float p[3];
     put(pt, p);
-    if (!impl_->crowdOf(*r)->requestMoveTarget(r->crowd, ref, p))
+    if (!same && !impl_->crowdOf(*r)->requestMoveTarget(r->crowd, ref, p))
         return warn("the crowd refused the request");
     r->hasTarget = true;
     r->target = pt;

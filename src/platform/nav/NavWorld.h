@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
@@ -85,6 +86,9 @@ public:
     NavAgentState agentState(const NavMeshAgent& agent);
     /// Metres along the path to its end; inf without a computed path.
     float agentRemainingDistance(const NavMeshAgent& agent);
+    /// The corners of the agent's current path, from its simulated position to the end of its corridor;
+    /// empty without a computed path.
+    std::vector<Vector3> agentPathCorners(const NavMeshAgent& agent);
     /// Requests a path to the mesh point nearest `target`; false (warned once) when impossible.
     bool agentSetDestination(NavMeshAgent& agent, const Vector3& target);
     /// Drops the destination and path.
