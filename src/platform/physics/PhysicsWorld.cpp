@@ -264,10 +264,13 @@ struct PhysicsWorld::Impl {
     /// Whether a query with this mask and trigger setting sees the collider of `e`.
     static bool accepts(const ColliderEntry* e, int layerMask, bool hitTriggers) {
         if (!e || !e->collider) return false;
-        const Collider& c = *e->collider;
-        int layer = c.gameObject().layer();
+        return accepts(e->collider->gameObject(), e->collider->isTrigger, layerMask, hitTriggers);
+    }
+    /// The same for a collider on `object` with trigger flag `isTrigger`.
+    static bool accepts(const GameObject& object, const bool& isTrigger, int layerMask, bool hitTriggers) {
+        int layer = object.layer();
         if (layer < 0 || layer > 31 || !((static_cast<unsigned>(layerMask) >> layer) & 1u)) return false;
-        return hitTriggers || !c.isTrigger;
+        return hitTriggers || !isTrigger;
     }
 
     void sync(bool full);
@@ -509,6 +512,13 @@ void PhysicsWorld::Impl::sync(bool full) {
     seenTransformChanges = Transform::changeCount();
 }
 
+namespace {
+// What the grid keeps beside a collider's box: the entry and what queries filter on.
+QueryGrid::Key keyOf(ColliderEntry& e) {
+    return {&e, &e.collider->gameObject(), &e.collider->isTrigger};
+}
+}  // namespace
+
 // The grid holds each query object's box exactly as the broadphase has it (the box Bullet's own walk
 // tests), so both searches offer the same colliders to the shape tests.
 void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
@@ -518,7 +528,7 @@ void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
                        {static_cast<float>(p->m_aabbMax.x()), static_cast<float>(p->m_aabbMax.y()),
                         static_cast<float>(p->m_aabbMax.z())}};
     if (e.gridHandle == QueryGrid::kNone) {
-        e.gridHandle = grid.insert(&e, box);
+        e.gridHandle = grid.insert(keyOf(e), box);
     } else {
         grid.update(e.gridHandle, box);
     }
@@ -1136,7 +1146,7 @@ void PhysicsWorld::Impl::forEachOnSegment(const btVector3& from, const btVector3
     lo.setMin(to);
     hi.setMax(to);
     if (grid.query(boxOf(lo + extentMin, hi + extentMax),
-                   [&](void* p) { return f(static_cast<ColliderEntry*>(p)); }))
+                   [&](const QueryGrid::Key& k) { return f(static_cast<ColliderEntry*>(k.payload), k); }))
         return;
     btVector3 segment = to - from;
     btVector3 dir = segment.fuzzyZero() ? btVector3(0, 0, 0) : segment.normalized();
@@ -1155,20 +1165,22 @@ void PhysicsWorld::Impl::forEachOnSegment(const btVector3& from, const btVector3
         set.rayTestInternal(set.m_root, from, to, inverse, signs, lambda, extentMin, extentMax, stack,
                             collect);
     for (ColliderEntry* e : found)
-        if (!f(e)) return;
+        if (!f(e, keyOf(*e))) return;
 }
 
 /// Every query object whose box overlaps [lo, hi], once each, until f returns false.
 template <class F>
 void PhysicsWorld::Impl::forEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const {
-    if (grid.query(boxOf(lo, hi), [&](void* p) { return f(static_cast<ColliderEntry*>(p)); })) return;
+    if (grid.query(boxOf(lo, hi),
+                   [&](const QueryGrid::Key& k) { return f(static_cast<ColliderEntry*>(k.payload), k); }))
+        return;
     std::vector<ColliderEntry*> found;
     LeafCollector collect;
     collect.out = &found;
     btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
     for (const btDbvt& set : queryBroadphase.m_sets) set.collideTV(set.m_root, volume, collect);
     for (ColliderEntry* e : found)
-        if (!f(e)) return;
+        if (!f(e, keyOf(*e))) return;
 }
 
 namespace {
@@ -1260,9 +1272,11 @@ struct RayHitsCallback : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
-        // A collider holding the origin is never reported, so it is not tested either.
-        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && !holds(*e, origin);
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
     }
+    /// The test after layer and trigger: a collider holding the origin is never reported, so it is not
+    /// tested either.
+    bool passes(const ColliderEntry& e) const { return !holds(e, origin); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1304,6 +1318,7 @@ struct SweepHitsCallback : btCollisionWorld::ConvexResultCallback {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
     }
+    bool passes(const ColliderEntry&) const { return true; }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1333,9 +1348,9 @@ struct FirstSweepCallback : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
-        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && e->serial < before &&
-               (*accept)(*e->collider);
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
     }
+    bool passes(const ColliderEntry& e) const { return e.serial < before && (*accept)(*e.collider); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1355,8 +1370,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
-        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && (!accept || (*accept)(*e->collider));
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
     }
+    bool passes(const ColliderEntry& e) const { return !accept || (*accept)(*e.collider); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() > 0) return 0;
@@ -1387,11 +1403,11 @@ void overlapEntries(const PhysicsWorld::Impl& m, const Vector3& center, float ra
     } else {
         btVector3 lo, hi;
         shape.getAabb(probe.getWorldTransform(), lo, hi);
-        m.forEachInBox(lo, hi, [&](ColliderEntry* e) {
-            btCollisionObject& o = *e->queryObject;
-            if (cb.needsCollision(o.getBroadphaseHandle()) &&
-                touches(probe, o, m.queryWorld.getDispatchInfo()))
-                out.push_back(e);
+        m.forEachInBox(lo, hi, [&](ColliderEntry* e, const QueryGrid::Key& k) {
+            if (!PhysicsWorld::Impl::accepts(*k.object, *k.isTrigger, layerMask, hitTriggers) ||
+                !cb.passes(*e))
+                return true;
+            if (touches(probe, *e->queryObject, m.queryWorld.getDispatchInfo())) out.push_back(e);
             return true;
         });
     }
@@ -1443,33 +1459,39 @@ bool castRay(PhysicsWorld::Impl& m, const Vector3& origin, const Vector3& direct
     fromPose.setOrigin(from);
     toPose.setOrigin(to);
     const btVector3 none(0, 0, 0);
-    m.forEachOnSegment(from, to, none, none, [&](ColliderEntry* e) {
+    m.forEachOnSegment(from, to, none, none, [&](ColliderEntry* e, const QueryGrid::Key& k) {
         if (cb.m_closestHitFraction == btScalar(0)) return false;  // RaycastAny has its answer
+        if (!PhysicsWorld::Impl::accepts(*k.object, *k.isTrigger, layerMask, hitTriggers) || !cb.passes(*e))
+            return true;
         btCollisionObject* o = e->queryObject.get();
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
-                                            o->getWorldTransform(), cb);
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(),
+                                        cb);
         return true;
     });
     return true;
 }
 
 // Sweeps a sphere through the query world: Bullet's own walk, or each candidate's single-object test.
+template <class Callback>
 void sweep(const PhysicsWorld::Impl& m, const btSphereShape& probe, const btTransform& from,
-           const btTransform& to, btCollisionWorld::ConvexResultCallback& cb) {
+           const btTransform& to, Callback& cb) {
     if (!m.owner.gridQueries) {
         m.queryWorld.convexSweepTest(&probe, from, to, cb);
         return;
     }
     btVector3 extentMin, extentMax;
     probe.getAabb(btTransform::getIdentity(), extentMin, extentMax);
-    m.forEachOnSegment(from.getOrigin(), to.getOrigin(), extentMin, extentMax, [&](ColliderEntry* e) {
-        btCollisionObject* o = e->queryObject.get();
-        if (cb.needsCollision(o->getBroadphaseHandle()))
+    m.forEachOnSegment(
+        from.getOrigin(), to.getOrigin(), extentMin, extentMax,
+        [&](ColliderEntry* e, const QueryGrid::Key& k) {
+            if (!PhysicsWorld::Impl::accepts(*k.object, *k.isTrigger, cb.layerMask, cb.hitTriggers) ||
+                !cb.passes(*e))
+                return true;
+            btCollisionObject* o = e->queryObject.get();
             btCollisionWorld::objectQuerySingle(&probe, from, to, o, o->getCollisionShape(),
                                                 o->getWorldTransform(), cb, 0);
-        return true;
-    });
+            return true;
+        });
 }
 }  // namespace
 
