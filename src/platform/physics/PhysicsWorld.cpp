@@ -266,7 +266,10 @@ struct PhysicsWorld::Impl {
         if (!e || !e->collider) return false;
         return accepts(e->collider->gameObject(), e->collider->isTrigger, layerMask, hitTriggers);
     }
-    /// The same for a collider on `object` with trigger flag `isTrigger`.
+    /// The same for the collider of a grid key.
+    static bool accepts(const QueryGrid::Key& k, int layerMask, bool hitTriggers) {
+        return accepts(*k.object, k.collider->isTrigger, layerMask, hitTriggers);
+    }
     static bool accepts(const GameObject& object, const bool& isTrigger, int layerMask, bool hitTriggers) {
         int layer = object.layer();
         if (layer < 0 || layer > 31 || !((static_cast<unsigned>(layerMask) >> layer) & 1u)) return false;
@@ -515,7 +518,7 @@ void PhysicsWorld::Impl::sync(bool full) {
 namespace {
 // What the grid keeps beside a collider's box: the entry and what queries filter on.
 QueryGrid::Key keyOf(ColliderEntry& e) {
-    return {&e, &e.collider->gameObject(), &e.collider->isTrigger};
+    return {&e, &e.collider->gameObject(), e.collider, e.serial};
 }
 }  // namespace
 
@@ -1277,6 +1280,9 @@ struct RayHitsCallback : btCollisionWorld::RayResultCallback {
     /// The test after layer and trigger: a collider holding the origin is never reported, so it is not
     /// tested either.
     bool passes(const ColliderEntry& e) const { return !holds(e, origin); }
+    bool passes(const QueryGrid::Key& k) const {
+        return passes(*static_cast<const ColliderEntry*>(k.payload));
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1319,6 +1325,7 @@ struct SweepHitsCallback : btCollisionWorld::ConvexResultCallback {
         return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
     }
     bool passes(const ColliderEntry&) const { return true; }
+    bool passes(const QueryGrid::Key&) const { return true; }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1350,7 +1357,10 @@ struct FirstSweepCallback : btCollisionWorld::ConvexResultCallback {
         const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
         return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
     }
-    bool passes(const ColliderEntry& e) const { return e.serial < before && (*accept)(*e.collider); }
+    bool passes(const ColliderEntry& e) const {
+        return passes(QueryGrid::Key{nullptr, nullptr, e.collider, e.serial});
+    }
+    bool passes(const QueryGrid::Key& k) const { return k.serial < before && (*accept)(*k.collider); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1373,6 +1383,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
     }
     bool passes(const ColliderEntry& e) const { return !accept || (*accept)(*e.collider); }
+    bool passes(const QueryGrid::Key& k) const { return !accept || (*accept)(*k.collider); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() > 0) return 0;
@@ -1404,9 +1415,7 @@ void overlapEntries(const PhysicsWorld::Impl& m, const Vector3& center, float ra
         btVector3 lo, hi;
         shape.getAabb(probe.getWorldTransform(), lo, hi);
         m.forEachInBox(lo, hi, [&](ColliderEntry* e, const QueryGrid::Key& k) {
-            if (!PhysicsWorld::Impl::accepts(*k.object, *k.isTrigger, layerMask, hitTriggers) ||
-                !cb.passes(*e))
-                return true;
+            if (!PhysicsWorld::Impl::accepts(k, layerMask, hitTriggers) || !cb.passes(k)) return true;
             if (touches(probe, *e->queryObject, m.queryWorld.getDispatchInfo())) out.push_back(e);
             return true;
         });
@@ -1461,8 +1470,7 @@ bool castRay(PhysicsWorld::Impl& m, const Vector3& origin, const Vector3& direct
     const btVector3 none(0, 0, 0);
     m.forEachOnSegment(from, to, none, none, [&](ColliderEntry* e, const QueryGrid::Key& k) {
         if (cb.m_closestHitFraction == btScalar(0)) return false;  // RaycastAny has its answer
-        if (!PhysicsWorld::Impl::accepts(*k.object, *k.isTrigger, layerMask, hitTriggers) || !cb.passes(*e))
-            return true;
+        if (!PhysicsWorld::Impl::accepts(k, layerMask, hitTriggers) || !cb.passes(k)) return true;
         btCollisionObject* o = e->queryObject.get();
         btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(),
                                         cb);
@@ -1481,17 +1489,15 @@ void sweep(const PhysicsWorld::Impl& m, const btSphereShape& probe, const btTran
     }
     btVector3 extentMin, extentMax;
     probe.getAabb(btTransform::getIdentity(), extentMin, extentMax);
-    m.forEachOnSegment(
-        from.getOrigin(), to.getOrigin(), extentMin, extentMax,
-        [&](ColliderEntry* e, const QueryGrid::Key& k) {
-            if (!PhysicsWorld::Impl::accepts(*k.object, *k.isTrigger, cb.layerMask, cb.hitTriggers) ||
-                !cb.passes(*e))
-                return true;
-            btCollisionObject* o = e->queryObject.get();
-            btCollisionWorld::objectQuerySingle(&probe, from, to, o, o->getCollisionShape(),
-                                                o->getWorldTransform(), cb, 0);
-            return true;
-        });
+    m.forEachOnSegment(from.getOrigin(), to.getOrigin(), extentMin, extentMax,
+                       [&](ColliderEntry* e, const QueryGrid::Key& k) {
+                           if (!PhysicsWorld::Impl::accepts(k, cb.layerMask, cb.hitTriggers) || !cb.passes(k))
+                               return true;
+                           btCollisionObject* o = e->queryObject.get();
+                           btCollisionWorld::objectQuerySingle(&probe, from, to, o, o->getCollisionShape(),
+                                                               o->getWorldTransform(), cb, 0);
+                           return true;
+                       });
 }
 }  // namespace
 

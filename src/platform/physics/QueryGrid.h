@@ -4,8 +4,8 @@
 // overlap looks at the few boxes around it instead of walking a tree of every collider.
 //
 // Each cell lists the boxes that cover it, with a copy of the box and of what a query filters on (the
-// object, whose layer it reads, and the trigger flag), so a query reads one contiguous list per cell and
-// follows no pointer for a box that does not overlap its own, and only those two for one it filters out. A
+// collider, its object, whose layer it reads, and its serial), so a query reads one contiguous list per
+// cell, follows no pointer for a box that does not overlap its own and only those for one it filters out. A
 // box that covers a cell is reported by a query once, from the first cell (lowest x, then z) that the box and
 // the query share; no per-query marks are written, so any number of threads may query while nobody edits the
 // grid. Boxes spanning more than kMaxItemCells cells (terrain, floors) live in one list every query reads.
@@ -18,6 +18,7 @@
 
 namespace hp {
 
+class Collider;
 class GameObject;
 
 class QueryGrid {
@@ -36,7 +37,8 @@ public:
     struct Key {
         void* payload = nullptr;
         const GameObject* object = nullptr;
-        const bool* isTrigger = nullptr;
+        const Collider* collider = nullptr;
+        uint64_t serial = 0;
     };
 
     explicit QueryGrid(float cellSize = 2.0f);
