@@ -203,6 +203,8 @@ struct BodyEntry {
     std::vector<Child> children;          // what the compound holds
     std::vector<ColliderEntry*> members;  // solid colliders attached to it, by serial
     bool dirty = true;                    // members or their shapes or poses changed
+    bool queued = false;                  // in Impl::dirtyBodies
+    uint64_t joined = 0;                  // joining order
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;  // shape of a body without solid colliders
     std::unique_ptr<btRigidBody> body;
@@ -239,6 +241,9 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const GameObject*, std::vector<ColliderEntry*>> byObject;  // registered colliders
     std::vector<std::unique_ptr<BodyEntry>> bodies;                               // in joining order
     std::unordered_map<const Rigidbody*, BodyEntry*> bodyIndex;
+    // Bodies marked dirty since the last sync (a sync looks at these, not at every body).
+    std::vector<BodyEntry*> dirtyBodies;
+    uint64_t bodiesJoined = 0;
     std::vector<Ref<Terrain>> terrains;  // enabled terrains, in enabling order
 
     // Left the world; freed at the end of the next sync.
@@ -291,6 +296,12 @@ struct PhysicsWorld::Impl {
     btTransform shapePose(const ColliderEntry& e) const;
     btTransform localInBody(const ColliderEntry& e, const BodyEntry& b) const;
     void syncBody(BodyEntry& b);
+    void markDirty(BodyEntry& b) {
+        b.dirty = true;
+        if (b.queued) return;
+        b.queued = true;
+        dirtyBodies.push_back(&b);
+    }
     void applyKind(BodyEntry& b);
     void addBody(BodyEntry& b);
     void preStep(BodyEntry& b, float dt);
@@ -382,6 +393,8 @@ void PhysicsWorld::add(Rigidbody& rb) {
     if (m.bodyIndex.count(&rb)) return;
     auto b = std::make_unique<BodyEntry>();
     b->rb = &rb;
+    b->joined = m.bodiesJoined++;
+    m.markDirty(*b);
     m.bodyIndex[&rb] = b.get();
     m.bodies.push_back(std::move(b));
     m.structureDirty = true;
@@ -504,8 +517,15 @@ void PhysicsWorld::Impl::sync(bool full) {
             for (ColliderEntry* e : moved) syncCollider(*e, false, false);
         }
     }
-    for (auto& b : bodies)
-        if (b->dirty || !b->body) syncBody(*b);
+    // The dirty bodies in joining order, as a walk over all of them would meet them (a body is dirty
+    // until its first sync; bodies that left are skipped).
+    std::sort(dirtyBodies.begin(), dirtyBodies.end(),
+              [](const BodyEntry* x, const BodyEntry* y) { return x->joined < y->joined; });
+    for (BodyEntry* b : dirtyBodies) {
+        b->queued = false;
+        if (b->rb && b->dirty) syncBody(*b);
+    }
+    dirtyBodies.clear();
 
     // Nothing refers to these any more.
     deadBodies.clear();
@@ -545,19 +565,19 @@ void PhysicsWorld::Impl::indexDrop(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::setBody(ColliderEntry& e, BodyEntry* body) {
     if (e.body == body) {
-        if (body) body->dirty = true;
+        if (body) markDirty(*body);
         return;
     }
     if (e.body) {
         std::erase(e.body->members, &e);
-        e.body->dirty = true;
+        markDirty(*e.body);
     }
     e.body = body;
     if (body) {
         auto at = std::upper_bound(body->members.begin(), body->members.end(), e.serial,
                                    [](uint64_t s, const ColliderEntry* x) { return s < x->serial; });
         body->members.insert(at, &e);
-        body->dirty = true;
+        markDirty(*body);
     }
 }
 
