@@ -203,6 +203,8 @@ struct BodyEntry {
     std::vector<Child> children;          // what the compound holds
     std::vector<ColliderEntry*> members;  // solid colliders attached to it, by serial
     bool dirty = true;                    // members or their shapes or poses changed
+    bool queued = false;                  // in Impl::dirtyBodies
+    uint64_t joined = 0;                  // joining order
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;  // shape of a body without solid colliders
     std::unique_ptr<btRigidBody> body;
@@ -239,6 +241,9 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const GameObject*, std::vector<ColliderEntry*>> byObject;  // registered colliders
     std::vector<std::unique_ptr<BodyEntry>> bodies;                               // in joining order
     std::unordered_map<const Rigidbody*, BodyEntry*> bodyIndex;
+    // Bodies marked dirty since the last sync (a sync looks at these, not at every body).
+    std::vector<BodyEntry*> dirtyBodies;
+    uint64_t bodiesJoined = 0;
     std::vector<Ref<Terrain>> terrains;  // enabled terrains, in enabling order
 
     // Left the world; freed at the end of the next sync.
@@ -265,10 +270,16 @@ struct PhysicsWorld::Impl {
     /// Whether a query with this mask and trigger setting sees the collider of `e`.
     static bool accepts(const ColliderEntry* e, int layerMask, bool hitTriggers) {
         if (!e || !e->collider) return false;
-        const Collider& c = *e->collider;
-        int layer = c.gameObject().layer();
+        return accepts(e->collider->gameObject(), e->collider->isTrigger, layerMask, hitTriggers);
+    }
+    /// The same for the collider of a grid key.
+    static bool accepts(const QueryGrid::Key& k, int layerMask, bool hitTriggers) {
+        return accepts(*k.object, k.collider->isTrigger, layerMask, hitTriggers);
+    }
+    static bool accepts(const GameObject& object, const bool& isTrigger, int layerMask, bool hitTriggers) {
+        int layer = object.layer();
         if (layer < 0 || layer > 31 || !((static_cast<unsigned>(layerMask) >> layer) & 1u)) return false;
-        return hitTriggers || !c.isTrigger;
+        return hitTriggers || !isTrigger;
     }
 
     void sync(bool full);
@@ -286,6 +297,12 @@ struct PhysicsWorld::Impl {
     btTransform shapePose(const ColliderEntry& e) const;
     btTransform localInBody(const ColliderEntry& e, const BodyEntry& b) const;
     void syncBody(BodyEntry& b);
+    void markDirty(BodyEntry& b) {
+        b.dirty = true;
+        if (b.queued) return;
+        b.queued = true;
+        dirtyBodies.push_back(&b);
+    }
     void applyKind(BodyEntry& b);
     void addBody(BodyEntry& b);
     void preStep(BodyEntry& b, float dt);
@@ -379,6 +396,8 @@ void PhysicsWorld::add(Rigidbody& rb) {
     if (m.bodyIndex.count(&rb)) return;
     auto b = std::make_unique<BodyEntry>();
     b->rb = &rb;
+    b->joined = m.bodiesJoined++;
+    m.markDirty(*b);
     m.bodyIndex[&rb] = b.get();
     m.bodies.push_back(std::move(b));
     m.structureDirty = true;
@@ -513,8 +532,15 @@ void PhysicsWorld::Impl::sync(bool full) {
             for (ColliderEntry* e : moved) syncCollider(*e, false, false);
         }
     }
-    for (auto& b : bodies)
-        if (b->dirty || !b->body) syncBody(*b);
+    // The dirty bodies in joining order, as a walk over all of them would meet them (a body is dirty
+    // until its first sync; bodies that left are skipped).
+    std::sort(dirtyBodies.begin(), dirtyBodies.end(),
+              [](const BodyEntry* x, const BodyEntry* y) { return x->joined < y->joined; });
+    for (BodyEntry* b : dirtyBodies) {
+        b->queued = false;
+        if (b->rb && b->dirty) syncBody(*b);
+    }
+    dirtyBodies.clear();
 
     // Nothing refers to these any more.
     deadBodies.clear();
@@ -523,6 +549,13 @@ void PhysicsWorld::Impl::sync(bool full) {
     structureDirty = false;
     seenTransformChanges = Transform::changeCount();
 }
+
+namespace {
+// What the grid keeps beside a collider's box: the entry and what queries filter on.
+QueryGrid::Key keyOf(ColliderEntry& e) {
+    return {&e, &e.collider->gameObject(), e.collider, e.serial};
+}
+}  // namespace
 
 // The grid holds each query object's box exactly as the broadphase has it (the box Bullet's own walk
 // tests), so both searches offer the same colliders to the shape tests.
@@ -533,7 +566,7 @@ void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
                        {static_cast<float>(p->m_aabbMax.x()), static_cast<float>(p->m_aabbMax.y()),
                         static_cast<float>(p->m_aabbMax.z())}};
     if (e.gridHandle == QueryGrid::kNone) {
-        e.gridHandle = grid.insert(&e, box);
+        e.gridHandle = grid.insert(keyOf(e), box);
     } else {
         grid.update(e.gridHandle, box);
     }
@@ -547,19 +580,19 @@ void PhysicsWorld::Impl::indexDrop(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::setBody(ColliderEntry& e, BodyEntry* body) {
     if (e.body == body) {
-        if (body) body->dirty = true;
+        if (body) markDirty(*body);
         return;
     }
     if (e.body) {
         std::erase(e.body->members, &e);
-        e.body->dirty = true;
+        markDirty(*e.body);
     }
     e.body = body;
     if (body) {
         auto at = std::upper_bound(body->members.begin(), body->members.end(), e.serial,
                                    [](uint64_t s, const ColliderEntry* x) { return s < x->serial; });
         body->members.insert(at, &e);
-        body->dirty = true;
+        markDirty(*body);
     }
 }
 
@@ -1152,7 +1185,7 @@ void PhysicsWorld::Impl::forEachOnSegment(const btVector3& from, const btVector3
     lo.setMin(to);
     hi.setMax(to);
     if (grid.query(boxOf(lo + extentMin, hi + extentMax),
-                   [&](void* p) { return f(static_cast<ColliderEntry*>(p)); }))
+                   [&](const QueryGrid::Key& k) { return f(static_cast<ColliderEntry*>(k.payload), k); }))
         return;
     btVector3 segment = to - from;
     btVector3 dir = segment.fuzzyZero() ? btVector3(0, 0, 0) : segment.normalized();
@@ -1171,20 +1204,22 @@ void PhysicsWorld::Impl::forEachOnSegment(const btVector3& from, const btVector3
         set.rayTestInternal(set.m_root, from, to, inverse, signs, lambda, extentMin, extentMax, stack,
                             collect);
     for (ColliderEntry* e : found)
-        if (!f(e)) return;
+        if (!f(e, keyOf(*e))) return;
 }
 
 /// Every query object whose box overlaps [lo, hi], once each, until f returns false.
 template <class F>
 void PhysicsWorld::Impl::forEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const {
-    if (grid.query(boxOf(lo, hi), [&](void* p) { return f(static_cast<ColliderEntry*>(p)); })) return;
+    if (grid.query(boxOf(lo, hi),
+                   [&](const QueryGrid::Key& k) { return f(static_cast<ColliderEntry*>(k.payload), k); }))
+        return;
     std::vector<ColliderEntry*> found;
     LeafCollector collect;
     collect.out = &found;
     btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
     for (const btDbvt& set : queryBroadphase.m_sets) set.collideTV(set.m_root, volume, collect);
     for (ColliderEntry* e : found)
-        if (!f(e)) return;
+        if (!f(e, keyOf(*e))) return;
 }
 
 namespace {
@@ -1276,8 +1311,13 @@ struct RayHitsCallback : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
-        // A collider holding the origin is never reported, so it is not tested either.
-        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && !holds(*e, origin);
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
+    }
+    /// The test after layer and trigger: a collider holding the origin is never reported, so it is not
+    /// tested either.
+    bool passes(const ColliderEntry& e) const { return !holds(e, origin); }
+    bool passes(const QueryGrid::Key& k) const {
+        return passes(*static_cast<const ColliderEntry*>(k.payload));
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
@@ -1320,6 +1360,8 @@ struct SweepHitsCallback : btCollisionWorld::ConvexResultCallback {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return PhysicsWorld::Impl::accepts(PhysicsWorld::Impl::entryOf(o), layerMask, hitTriggers);
     }
+    bool passes(const ColliderEntry&) const { return true; }
+    bool passes(const QueryGrid::Key&) const { return true; }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1349,9 +1391,12 @@ struct FirstSweepCallback : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
-        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && e->serial < before &&
-               (*accept)(*e->collider);
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
     }
+    bool passes(const ColliderEntry& e) const {
+        return passes(QueryGrid::Key{nullptr, nullptr, e.collider, e.serial});
+    }
+    bool passes(const QueryGrid::Key& k) const { return k.serial < before && (*accept)(*k.collider); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -1371,8 +1416,10 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const ColliderEntry* e = PhysicsWorld::Impl::entryOf(o);
-        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && (!accept || (*accept)(*e->collider));
+        return PhysicsWorld::Impl::accepts(e, layerMask, hitTriggers) && passes(*e);
     }
+    bool passes(const ColliderEntry& e) const { return !accept || (*accept)(*e.collider); }
+    bool passes(const QueryGrid::Key& k) const { return !accept || (*accept)(*k.collider); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() > 0) return 0;
@@ -1403,11 +1450,9 @@ void overlapEntries(const PhysicsWorld::Impl& m, const Vector3& center, float ra
     } else {
         btVector3 lo, hi;
         shape.getAabb(probe.getWorldTransform(), lo, hi);
-        m.forEachInBox(lo, hi, [&](ColliderEntry* e) {
-            btCollisionObject& o = *e->queryObject;
-            if (cb.needsCollision(o.getBroadphaseHandle()) &&
-                touches(probe, o, m.queryWorld.getDispatchInfo()))
-                out.push_back(e);
+        m.forEachInBox(lo, hi, [&](ColliderEntry* e, const QueryGrid::Key& k) {
+            if (!PhysicsWorld::Impl::accepts(k, layerMask, hitTriggers) || !cb.passes(k)) return true;
+            if (touches(probe, *e->queryObject, m.queryWorld.getDispatchInfo())) out.push_back(e);
             return true;
         });
     }
@@ -1459,33 +1504,36 @@ bool castRay(PhysicsWorld::Impl& m, const Vector3& origin, const Vector3& direct
     fromPose.setOrigin(from);
     toPose.setOrigin(to);
     const btVector3 none(0, 0, 0);
-    m.forEachOnSegment(from, to, none, none, [&](ColliderEntry* e) {
+    m.forEachOnSegment(from, to, none, none, [&](ColliderEntry* e, const QueryGrid::Key& k) {
         if (cb.m_closestHitFraction == btScalar(0)) return false;  // RaycastAny has its answer
+        if (!PhysicsWorld::Impl::accepts(k, layerMask, hitTriggers) || !cb.passes(k)) return true;
         btCollisionObject* o = e->queryObject.get();
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
-                                            o->getWorldTransform(), cb);
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(),
+                                        cb);
         return true;
     });
     return true;
 }
 
 // Sweeps a sphere through the query world: Bullet's own walk, or each candidate's single-object test.
+template <class Callback>
 void sweep(const PhysicsWorld::Impl& m, const btSphereShape& probe, const btTransform& from,
-           const btTransform& to, btCollisionWorld::ConvexResultCallback& cb) {
+           const btTransform& to, Callback& cb) {
     if (!m.owner.gridQueries) {
         m.queryWorld.convexSweepTest(&probe, from, to, cb);
         return;
     }
     btVector3 extentMin, extentMax;
     probe.getAabb(btTransform::getIdentity(), extentMin, extentMax);
-    m.forEachOnSegment(from.getOrigin(), to.getOrigin(), extentMin, extentMax, [&](ColliderEntry* e) {
-        btCollisionObject* o = e->queryObject.get();
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::objectQuerySingle(&probe, from, to, o, o->getCollisionShape(),
-                                                o->getWorldTransform(), cb, 0);
-        return true;
-    });
+    m.forEachOnSegment(from.getOrigin(), to.getOrigin(), extentMin, extentMax,
+                       [&](ColliderEntry* e, const QueryGrid::Key& k) {
+                           if (!PhysicsWorld::Impl::accepts(k, cb.layerMask, cb.hitTriggers) || !cb.passes(k))
+                               return true;
+                           btCollisionObject* o = e->queryObject.get();
+                           btCollisionWorld::objectQuerySingle(&probe, from, to, o, o->getCollisionShape(),
+                                                               o->getWorldTransform(), cb, 0);
+                           return true;
+                       });
 }
 }  // namespace
 

@@ -32,7 +32,7 @@ size_t QueryGrid::bucketOf(int32_t x, int32_t z) const {
     return static_cast<size_t>(h) & mask_;
 }
 
-uint32_t QueryGrid::insert(void* payload, const Box& box) {
+uint32_t QueryGrid::insert(const Key& key, const Box& box) {
     uint32_t handle;
     if (!free_.empty()) {
         handle = free_.back();
@@ -42,7 +42,7 @@ uint32_t QueryGrid::insert(void* payload, const Box& box) {
         items_.emplace_back();
     }
     Item& it = items_[handle];
-    it.payload = payload;
+    it.key = key;
     it.box = box;
     it.live = true;
     ++live_;
@@ -69,7 +69,7 @@ void QueryGrid::update(uint32_t handle, const Box& box) {
     // Same cells: only the copies change.
     auto rewrite = [&](std::vector<Slot>& list) {
         for (Slot& s : list)
-            if (s.handle == handle) s.box = box;
+            if (s.key.payload == it.key.payload) s.box = box;
     };
     if (it.huge) {
         rewrite(huge_);
@@ -83,7 +83,7 @@ void QueryGrid::erase(uint32_t handle) {
     unlink(handle);
     Item& it = items_[handle];
     it.live = false;
-    it.payload = nullptr;
+    it.key = Key{};
     --live_;
     free_.push_back(handle);
 }
@@ -96,7 +96,7 @@ void QueryGrid::link(uint32_t handle) {
     if (it.huge) {
         it.x0 = it.z0 = 0;
         it.x1 = it.z1 = -1;
-        huge_.push_back({it.box, handle});
+        huge_.push_back({it.box, it.key});
         return;
     }
     it.x0 = x0;
@@ -108,8 +108,8 @@ void QueryGrid::link(uint32_t handle) {
             std::vector<Slot>& list = buckets_[bucketOf(x, z)];
             // Two cells of one box may share a bucket: one copy serves both.
             bool present = false;
-            for (const Slot& s : list) present = present || s.handle == handle;
-            if (!present) list.push_back({it.box, handle});
+            for (const Slot& s : list) present = present || s.key.payload == it.key.payload;
+            if (!present) list.push_back({it.box, it.key});
         }
     }
 }
@@ -118,7 +118,7 @@ void QueryGrid::unlink(uint32_t handle) {
     Item& it = items_[handle];
     auto drop = [&](std::vector<Slot>& list) {
         for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i].handle == handle) {
+            if (list[i].key.payload == it.key.payload) {
                 list[i] = list.back();
                 list.pop_back();
                 return;
@@ -139,7 +139,7 @@ void QueryGrid::grow() {
     buckets_.resize(buckets_.size() * 2);
     mask_ = buckets_.size() - 1;
     for (uint32_t h = 0; h < items_.size(); ++h)
-        if (items_[h].live && items_[h].payload) link(h);
+        if (items_[h].live) link(h);
 }
 
 }  // namespace hp

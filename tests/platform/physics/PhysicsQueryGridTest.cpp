@@ -25,12 +25,12 @@ protected:
     std::mt19937 rng{5};
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
 
-    /// A 40 × 40 m square: a crowd of capsules on two layers, crates (some turned, some triggers),
-    /// balls, a floor and long walls larger than the grid keeps in cells, two crates exactly on top of
-    /// each other, and a terrain beside it.
+    /// A 40 × 40 m square: a crowd of capsules on two layers (more than the grid's first table holds), crates
+    /// (some turned, some triggers), balls, a floor and long walls larger than the grid keeps in cells, two
+    /// crates exactly on top of each other, and a terrain beside it.
     std::vector<GameObject*> build() {
         std::vector<GameObject*> movable;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 600; ++i) {
             GameObject& o =
                 makeCharacter("Walker" + std::to_string(i), {uniform(-20, 20), 0, uniform(-20, 20)});
             o.setLayer(8 + i % 2);
@@ -172,6 +172,14 @@ TEST_F(PhysicsQueryGrid, GridAndTreeGiveTheSameAnswers) {
     for (size_t i = 3; i < movable.size(); i += 10) movable[i]->SetActive(false);
     engine().flushPending();
     compare("after leaving");
+
+    // Boxes that grow past what the grid keeps in cells, and a wall that shrinks into a few cells.
+    for (size_t i = 601; i < movable.size(); i += 4)
+        if (i % 5 != 0) movable[i]->transform().setLocalScale({12, 1, 12});  // the crates still there
+    GameObject::Find("WallEast")->transform().setLocalScale({1, 1, 0.05f});
+    compare("resized");
+    frames(1);
+    compare("resized, after a step");
 }
 
 // The contract for threads: once the world is synced, queries from several threads at once (while
