@@ -25,6 +25,7 @@ public:
 
     void animate(float dt) override;
     void fixedStep(float dt) override;
+    void componentRemoved(Component& c) override;
 
     /// Adds an animator / clip player to the per-frame pass (called once, from their Awake).
     void add(Animator& a);
@@ -43,8 +44,16 @@ private:
     template <class T, class Fn>
     static void forEachLive(std::vector<Ref<T>>& list, Fn&& fn);
 
+    // Fewer Animators than this are not worth handing to the worker pool (also its range size).
+    static constexpr size_t kParallelAnimators = 16;
+    struct Prepared {
+        Animator* animator;  // non-owning: filled and used within one pass, before any callback runs
+        float step;
+    };
+
     Engine& engine_;
     std::vector<Ref<Animator>> animators_;
+    std::vector<Prepared> batch_;
     std::vector<Ref<Animation>> players_;
     // By the address of the type's type_info: a set lookup without hashing the type's name (a type
     // seen under two addresses is only tested twice).
