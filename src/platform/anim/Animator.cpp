@@ -628,14 +628,23 @@ void Animator::queue(Call kind, int layer, const Playback& p) {
 
 void Animator::dispatchCalls() {
     if (pending_.empty()) return;
-    std::vector<PendingCall> calls;
+    // The calls are taken out of pending_ (callbacks may queue more, for the next evaluation) into a
+    // list kept between evaluations, so that queueing allocates nothing once the lists have grown; a
+    // callback that evaluates this Animator again dispatches its own calls from a list of its own.
+    std::vector<PendingCall> nested;
+    std::vector<PendingCall>& calls = dispatching_ ? nested : dispatchList_;
     calls.swap(pending_);
+    const bool outer = !dispatching_;
+    dispatching_ = true;
     const uint32_t generation = generation_;
+    const ObjectId self = id();
     for (const PendingCall& call : calls) {
-        if (generation != generation_) return;  // rebound by a callback: the rest belong to the old binding
-        auto list = behaviours_[call.layer][call.state];  // a copy: callbacks may rebind
-        for (auto& b : list) {
-            if (generation != generation_) return;
+        if (generation != generation_) break;  // rebound by a callback: the rest belong to the old binding
+        const size_t count = behaviours_[call.layer][call.state].size();
+        for (size_t j = 0; j < count; ++j) {
+            if (generation != generation_) break;
+            // Held for the call: a callback that rebinds replaces the behaviours.
+            const std::shared_ptr<StateMachineBehaviour> b = behaviours_[call.layer][call.state][j];
             const char* what = call.kind == Call::Enter    ? "OnStateEnter"
                                : call.kind == Call::Update ? "OnStateUpdate"
                                                            : "OnStateExit";
@@ -647,7 +656,12 @@ void Animator::dispatchCalls() {
                 else
                     b->OnStateExit(*this, call.info, call.layer);
             });
+            if (!Object::resolve(self)) return;  // destroyed at once by a callback
         }
+    }
+    if (outer) {
+        dispatching_ = false;
+        calls.clear();
     }
 }
 

@@ -307,6 +307,8 @@ private:
     std::vector<std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>>>
         behaviours_;  // [layer][state]
     std::vector<PendingCall> pending_;
+    std::vector<PendingCall> dispatchList_;  // the calls being dispatched (kept for its capacity)
+    bool dispatching_ = false;
     std::unordered_set<int> warned_;
 
     // The components of this object that may handle OnAnimatorMove, in component order, with their
