@@ -64,20 +64,18 @@ void AnimationSystem::animate(float dt) {
         // What each Animator does on its own runs on the pool first; the rest (root motion, callbacks,
         // OnAnimatorMove) follows below in list order. An Animator changed by an earlier one's
         // callbacks drops what was prepared and is evaluated whole, so the outcome is the one of
-        // evaluating each in turn.
-        batch_.clear();
-        for (size_t i = 0; i < n; ++i) {
-            Animator* a = animators_[i].get();
-            float step = 0.0f;
-            if (a && live(*a) && frameStep(*a, dt, unscaled, step)) batch_.push_back(Prepared{a, step});
-        }
+        // evaluating each in turn. Nothing changes the list, the handles or the flags read here
+        // while the pool runs.
         pool.parallelFor(
-            batch_.size(),
-            [this](size_t begin, size_t end) {
-                for (size_t i = begin; i < end; ++i) batch_[i].animator->prepareFrame(batch_[i].step);
+            n,
+            [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    Animator* a = animators_[i].get();
+                    float step = 0.0f;
+                    if (a && live(*a) && frameStep(*a, dt, unscaled, step)) a->prepareFrame(step);
+                }
             },
-            kParallelAnimators);
-        batch_.clear();
+            kParallelGrain);
     }
     // Entries added during the pass wait for the next one; destroyed ones are dropped here.
     bool holes = false;

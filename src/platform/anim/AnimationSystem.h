@@ -44,16 +44,13 @@ private:
     template <class T, class Fn>
     static void forEachLive(std::vector<Ref<T>>& list, Fn&& fn);
 
-    // Fewer Animators than this are not worth handing to the worker pool (also its range size).
+    // Fewer Animators than this are not worth handing to the worker pool; the pool takes them in
+    // ranges of kParallelGrain.
     static constexpr size_t kParallelAnimators = 16;
-    struct Prepared {
-        Animator* animator;  // non-owning: filled and used within one pass, before any callback runs
-        float step;
-    };
+    static constexpr size_t kParallelGrain = 128;
 
     Engine& engine_;
     std::vector<Ref<Animator>> animators_;
-    std::vector<Prepared> batch_;
     std::vector<Ref<Animation>> players_;
     // By the address of the type's type_info: a set lookup without hashing the type's name (a type
     // seen under two addresses is only tested twice).

@@ -422,13 +422,14 @@ TEST_F(AnimatorTest, ParametersGoBackToTheirDefaults) {
 // A crowd whose members drive themselves, take root motion in every way and meddle with each other
 // from OnAnimatorMove plays out the same whether the pass runs on one thread or several.
 TEST_F(AnimatorTest, CrowdPlaysTheSameOnOneThreadAndOnSeveral) {
+    constexpr int kCrowd = 320;  // enough for the pool to split it into several ranges
     auto run = [&](size_t threads) {
         TearDown();
         SetUp();
         JobPool::shared().setThreadCount(threads);
         std::vector<std::string> record;
         std::vector<Animator*> crowd;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < kCrowd; ++i) {
             Animator& a = animated("Crowd", "C" + std::to_string(i));
             a.transform().setPosition(Vector3(static_cast<float>(i), 0.0f, 0.0f));
             a.applyRootMotion = i % 3 != 2;
@@ -436,13 +437,13 @@ TEST_F(AnimatorTest, CrowdPlaysTheSameOnOneThreadAndOnSeveral) {
             a.gameObject().AddComponent<AnimTestCrowdDriver>().index = i;
             crowd.push_back(&a);
         }
-        for (int i = 0; i < 60; i += 2) {
+        for (int i = 0; i < kCrowd; i += 2) {
             auto& n = crowd[i]->gameObject().AddComponent<AnimTestNeighbour>();
             n.index = i;
             n.next = crowd[i + 1];
             n.seen = &record;
         }
-        for (int frame = 0; frame < 400; ++frame) {
+        for (int frame = 0; frame < 300; ++frame) {
             frames(1);
             for (Animator* a : crowd) {
                 const Vector3 p = a->transform().position();
