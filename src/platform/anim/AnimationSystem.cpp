@@ -3,6 +3,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JobPool.h"
 #include "platform/time/Time.h"
 
 namespace hp {
@@ -39,14 +40,59 @@ void AnimationSystem::forEachLive(std::vector<Ref<T>>& list, Fn&& fn) {
     if (holes) std::erase_if(list, [](const Ref<T>& r) { return !r; });
 }
 
+namespace {
+// The time step an Animator takes in the frame's pass; false for those evaluated at the fixed steps.
+bool frameStep(const Animator& a, float dt, float unscaled, float& step) {
+    if (a.updateMode == AnimatorUpdateMode::Normal)
+        step = dt;
+    else if (a.updateMode == AnimatorUpdateMode::UnscaledTime)
+        step = unscaled;
+    else
+        return false;
+    return true;
+}
+bool live(const Animator& a) {
+    return !a.pendingDestroy() && a.isActiveAndEnabled() && !a.gameObject().isAsset();
+}
+}  // namespace
+
 void AnimationSystem::animate(float dt) {
     const float unscaled = engine_.time().unscaledDeltaTime;
-    forEachLive(animators_, [&](Animator& a) {
-        if (a.updateMode == AnimatorUpdateMode::Normal)
-            a.evaluateFrame(dt);
-        else if (a.updateMode == AnimatorUpdateMode::UnscaledTime)
-            a.evaluateFrame(unscaled);
-    });
+    const size_t n = animators_.size();
+    JobPool& pool = JobPool::shared();
+    if (pool.threadCount() > 1 && n >= kParallelAnimators) {
+        // What each Animator does on its own runs on the pool first; the rest (root motion, callbacks,
+        // OnAnimatorMove) follows below in list order. An Animator changed by an earlier one's
+        // callbacks drops what was prepared and is evaluated whole, so the outcome is the one of
+        // evaluating each in turn. Nothing changes the list, the handles or the flags read here
+        // while the pool runs.
+        pool.parallelFor(
+            n,
+            [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    Animator* a = animators_[i].get();
+                    float step = 0.0f;
+                    if (a && live(*a) && frameStep(*a, dt, unscaled, step)) a->prepareFrame(step);
+                }
+            },
+            kParallelGrain);
+    }
+    // Entries added during the pass wait for the next one; destroyed ones are dropped here.
+    bool holes = false;
+    for (size_t i = 0; i < n; ++i) {
+        Animator* a = animators_[i].get();
+        if (!a) {
+            holes = true;
+            continue;
+        }
+        float step = 0.0f;
+        if (!live(*a) || !frameStep(*a, dt, unscaled, step)) {
+            a->discardPreparedFrame();
+            continue;
+        }
+        if (!a->finishPreparedFrame(step)) a->evaluateFrame(step);
+    }
+    if (holes) std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
     forEachLive(players_, [&](Animation& a) { a.advance(dt); });
 }
 
@@ -54,6 +100,15 @@ void AnimationSystem::fixedStep(float dt) {
     forEachLive(animators_, [&](Animator& a) {
         if (a.updateMode == AnimatorUpdateMode::AnimatePhysics) a.evaluateFrame(dt);
     });
+}
+
+void AnimationSystem::componentRemoved(Component& c) {
+    // The Animators of the object hold a list of its components that take root motion.
+    const GameObject& go = c.gameObject();
+    for (size_t i = 0; i < go.componentCount(); ++i) {
+        Component& other = go.componentAt(i);
+        if (typeid(other) == typeid(Animator)) static_cast<Animator&>(other).componentsChanged();
+    }
 }
 
 bool AnimationSystem::mayHandleAnimatorMove(const Component& c) const {

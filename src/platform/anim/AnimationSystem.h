@@ -2,6 +2,12 @@
 // The per-engine animation system (engine order 300): advances every Animator and legacy Animation in
 // the frame's animation step (Engine.h, step 4), Animators in AnimatePhysics mode at each fixed step
 // instead. Engine-internal: game code uses Animator and Animation, never this header.
+//
+// With more than one thread in the worker pool, the frame's pass first works out every Animator's
+// state machines on the pool (Animator::prepareFrame: only that Animator's own data), then finishes
+// them one after another in list order on the calling thread (root motion, state callbacks,
+// OnAnimatorMove). An Animator changed in between by an earlier one's callbacks is evaluated whole
+// instead, so the pass gives the same result with any number of threads.
 
 #include <typeindex>
 #include <typeinfo>
@@ -25,6 +31,7 @@ public:
 
     void animate(float dt) override;
     void fixedStep(float dt) override;
+    void componentRemoved(Component& c) override;
 
     /// Adds an animator / clip player to the per-frame pass (called once, from their Awake).
     void add(Animator& a);
@@ -42,6 +49,11 @@ public:
 private:
     template <class T, class Fn>
     static void forEachLive(std::vector<Ref<T>>& list, Fn&& fn);
+
+    // Fewer Animators than this are not worth handing to the worker pool; the pool takes them in
+    // ranges of kParallelGrain.
+    static constexpr size_t kParallelAnimators = 16;
+    static constexpr size_t kParallelGrain = 128;
 
     Engine& engine_;
     std::vector<Ref<Animator>> animators_;

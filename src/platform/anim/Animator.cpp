@@ -1,5 +1,6 @@
 #include "platform/anim/Animator.h"
 
+#include <bit>
 #include <cmath>
 
 #include "platform/anim/AnimationSystem.h"
@@ -84,6 +85,7 @@ void Animator::setRuntimeAnimatorController(std::shared_ptr<const RuntimeAnimato
         bind();
     } else {
         ++generation_;
+        ++touches_;
         layers_.clear();
         params_.clear();
         behaviours_.clear();
@@ -97,6 +99,8 @@ bool Animator::isInitialized() {
 
 void Animator::bind() {
     ++generation_;
+    ++touches_;
+    plainController_ = dynamic_cast<const AnimatorController*>(runtime_.get()) != nullptr;
     pending_.clear();
     const AnimatorController& g = graph();
     params_.assign(g.parameters().size(), Param{});
@@ -135,7 +139,7 @@ void Animator::warnOnce(int key, const std::string& text) {
 
 // ---- parameters --------------------------------------------------------------------------------------
 
-Animator::Param* Animator::param(int id, const std::string* name, Want want, const char* op) {
+Animator::Param* Animator::param(int id, const std::string* name, Want want, const char* op, bool write) {
     if (!bound()) {
         warnOnce(0, fmt::format("Animator on '{}' has no controller: {} does nothing", this->name(), op));
         return nullptr;
@@ -156,14 +160,15 @@ Animator::Param* Animator::param(int id, const std::string* name, Want want, con
                              wantName(static_cast<int>(want)), op));
         return nullptr;
     }
+    if (write) ++touches_;
     return &params_[i];
 }
 
 void Animator::SetBool(const std::string& name, bool value) {
-    if (Param* p = param(StringToHash(name), &name, Want::Bool, "SetBool")) p->b = value;
+    if (Param* p = param(StringToHash(name), &name, Want::Bool, "SetBool", true)) p->b = value;
 }
 void Animator::SetBool(int id, bool value) {
-    if (Param* p = param(id, nullptr, Want::Bool, "SetBool")) p->b = value;
+    if (Param* p = param(id, nullptr, Want::Bool, "SetBool", true)) p->b = value;
 }
 bool Animator::GetBool(const std::string& name) {
     Param* p = param(StringToHash(name), &name, Want::Bool, "GetBool");
@@ -174,10 +179,10 @@ bool Animator::GetBool(int id) {
     return p && p->b;
 }
 void Animator::SetInteger(const std::string& name, int value) {
-    if (Param* p = param(StringToHash(name), &name, Want::Int, "SetInteger")) p->i = value;
+    if (Param* p = param(StringToHash(name), &name, Want::Int, "SetInteger", true)) p->i = value;
 }
 void Animator::SetInteger(int id, int value) {
-    if (Param* p = param(id, nullptr, Want::Int, "SetInteger")) p->i = value;
+    if (Param* p = param(id, nullptr, Want::Int, "SetInteger", true)) p->i = value;
 }
 int Animator::GetInteger(const std::string& name) {
     Param* p = param(StringToHash(name), &name, Want::Int, "GetInteger");
@@ -188,21 +193,21 @@ int Animator::GetInteger(int id) {
     return p ? p->i : 0;
 }
 void Animator::SetFloat(const std::string& name, float value) {
-    if (Param* p = param(StringToHash(name), &name, Want::Float, "SetFloat")) p->f = value;
+    if (Param* p = param(StringToHash(name), &name, Want::Float, "SetFloat", true)) p->f = value;
 }
 void Animator::SetFloat(int id, float value) {
-    if (Param* p = param(id, nullptr, Want::Float, "SetFloat")) p->f = value;
+    if (Param* p = param(id, nullptr, Want::Float, "SetFloat", true)) p->f = value;
 }
 static float damped(float current, float target, float dampTime, float deltaTime) {
     float d = dampTime + deltaTime;
     return dampTime <= 0.0f || d <= 0.0f ? target : (dampTime * current + deltaTime * target) / d;
 }
 void Animator::SetFloat(const std::string& name, float value, float dampTime, float deltaTime) {
-    if (Param* p = param(StringToHash(name), &name, Want::Float, "SetFloat"))
+    if (Param* p = param(StringToHash(name), &name, Want::Float, "SetFloat", true))
         p->f = damped(p->f, value, dampTime, deltaTime);
 }
 void Animator::SetFloat(int id, float value, float dampTime, float deltaTime) {
-    if (Param* p = param(id, nullptr, Want::Float, "SetFloat"))
+    if (Param* p = param(id, nullptr, Want::Float, "SetFloat", true))
         p->f = damped(p->f, value, dampTime, deltaTime);
 }
 float Animator::GetFloat(const std::string& name) {
@@ -214,16 +219,16 @@ float Animator::GetFloat(int id) {
     return p ? p->f : 0.0f;
 }
 void Animator::SetTrigger(const std::string& name) {
-    if (Param* p = param(StringToHash(name), &name, Want::Trigger, "SetTrigger")) p->b = true;
+    if (Param* p = param(StringToHash(name), &name, Want::Trigger, "SetTrigger", true)) p->b = true;
 }
 void Animator::SetTrigger(int id) {
-    if (Param* p = param(id, nullptr, Want::Trigger, "SetTrigger")) p->b = true;
+    if (Param* p = param(id, nullptr, Want::Trigger, "SetTrigger", true)) p->b = true;
 }
 void Animator::ResetTrigger(const std::string& name) {
-    if (Param* p = param(StringToHash(name), &name, Want::Trigger, "ResetTrigger")) p->b = false;
+    if (Param* p = param(StringToHash(name), &name, Want::Trigger, "ResetTrigger", true)) p->b = false;
 }
 void Animator::ResetTrigger(int id) {
-    if (Param* p = param(id, nullptr, Want::Trigger, "ResetTrigger")) p->b = false;
+    if (Param* p = param(id, nullptr, Want::Trigger, "ResetTrigger", true)) p->b = false;
 }
 
 const std::vector<AnimatorControllerParameter>& Animator::parameters() {
@@ -232,6 +237,7 @@ const std::vector<AnimatorControllerParameter>& Animator::parameters() {
 
 void Animator::WriteDefaultValues() {
     if (!bound()) return;
+    ++touches_;
     for (size_t i = 0; i < params_.size(); ++i) {
         const AnimatorControllerParameter& p = graph().parameters()[i];
         params_[i] = Param{p.defaultFloat, p.defaultInt, p.type == P::Bool && p.defaultBool};
@@ -320,7 +326,9 @@ float Animator::GetLayerWeight(int layer) {
 }
 
 void Animator::SetLayerWeight(int layer, float weight) {
-    if (validLayer(layer)) layers_[layer].weight = Mathf::Clamp01(weight);
+    if (!validLayer(layer)) return;
+    ++touches_;
+    layers_[layer].weight = Mathf::Clamp01(weight);
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) {
@@ -366,6 +374,7 @@ void Animator::CrossFadeInFixedTime(int stateNameHash, float duration, int layer
 void Animator::play(int hash, const std::string* stateName, int layer, float normalizedTime) {
     int state = -1;
     if (!findLayerState(hash, stateName, layer, state, "Play")) return;
+    ++touches_;
     LayerRun& L = layers_[layer];
     if (normalizedTime == kKeepTime) {
         if (L.current.state == state && L.next.state < 0) return;
@@ -378,6 +387,7 @@ void Animator::crossFade(int hash, const std::string* stateName, float duration,
                          float offset) {
     int state = -1;
     if (!findLayerState(hash, stateName, layer, state, fixed ? "CrossFadeInFixedTime" : "CrossFade")) return;
+    ++touches_;
     LayerRun& L = layers_[layer];
     if (L.next.state == state) return;
     float seconds = fixed ? duration : duration * clipLength(stateDef(layer, L.current.state));
@@ -426,7 +436,11 @@ void Animator::Update(float deltaTime) {
 
 void Animator::evaluate(float dt) {
     if (!bound()) return;
-    const float dts = dt * speed;
+    ++touches_;
+    finishEvaluation(dt, advanceLayers(dt * speed));
+}
+
+Animator::Motion Animator::advanceLayers(float dts) {
     Motion total;
     for (int li = 0; li < static_cast<int>(layers_.size()); ++li) {
         Motion m = advance(li, dts);
@@ -439,6 +453,10 @@ void Animator::evaluate(float dt) {
             total.moving = true;
         }
     }
+    return total;
+}
+
+void Animator::finishEvaluation(float dt, const Motion& total) {
     Transform& tr = transform();
     const Quaternion rot = tr.rotation();
     const Vector3 move = total.move * tr.lossyScale();
@@ -450,6 +468,40 @@ void Animator::evaluate(float dt) {
     lastDt_ = dt;
     dispatchCalls();
     handOverRootMotion();
+}
+
+bool Animator::prepareFrame(float dt) {
+    prepared_ = false;
+    // Per layer an evaluation queues at most six callbacks (an exit on completion, three on a switch,
+    // two updates); a queue that could overflow would log, so that Animator runs whole.
+    if (!runtime_ || !plainController_ || pending_.size() + 8 * (layers_.size() + 1) >= kMaxPendingCalls)
+        return false;
+    preparedLayers_ = layers_;
+    preparedParams_ = params_;
+    preparedPending_ = pending_;
+    preparedMotion_ = advanceLayers(dt * speed);
+    layers_.swap(preparedLayers_);
+    params_.swap(preparedParams_);
+    pending_.swap(preparedPending_);
+    preparedTouches_ = touches_;
+    preparedDt_ = dt;
+    preparedSpeed_ = speed;
+    prepared_ = true;
+    return true;
+}
+
+bool Animator::finishPreparedFrame(float dt) {
+    const bool usable = prepared_ && preparedTouches_ == touches_ &&
+                        std::bit_cast<uint32_t>(preparedDt_) == std::bit_cast<uint32_t>(dt) &&
+                        std::bit_cast<uint32_t>(preparedSpeed_) == std::bit_cast<uint32_t>(speed);
+    prepared_ = false;
+    if (!usable) return false;
+    ++touches_;
+    layers_.swap(preparedLayers_);
+    params_.swap(preparedParams_);
+    pending_.swap(preparedPending_);
+    finishEvaluation(dt, preparedMotion_);
+    return true;
 }
 
 Animator::Motion Animator::advancePlayback(int layer, Playback& p, float dt) {
@@ -576,14 +628,23 @@ void Animator::queue(Call kind, int layer, const Playback& p) {
 
 void Animator::dispatchCalls() {
     if (pending_.empty()) return;
-    std::vector<PendingCall> calls;
+    // The calls are taken out of pending_ (callbacks may queue more, for the next evaluation) into a
+    // list kept between evaluations, so that queueing allocates nothing once the lists have grown; a
+    // callback that evaluates this Animator again dispatches its own calls from a list of its own.
+    std::vector<PendingCall> nested;
+    std::vector<PendingCall>& calls = dispatching_ ? nested : dispatchList_;
     calls.swap(pending_);
+    const bool outer = !dispatching_;
+    dispatching_ = true;
     const uint32_t generation = generation_;
+    const ObjectId self = id();
     for (const PendingCall& call : calls) {
-        if (generation != generation_) return;  // rebound by a callback: the rest belong to the old binding
-        auto list = behaviours_[call.layer][call.state];  // a copy: callbacks may rebind
-        for (auto& b : list) {
-            if (generation != generation_) return;
+        if (generation != generation_) break;  // rebound by a callback: the rest belong to the old binding
+        const size_t count = behaviours_[call.layer][call.state].size();
+        for (size_t j = 0; j < count; ++j) {
+            if (generation != generation_) break;
+            // Held for the call: a callback that rebinds replaces the behaviours.
+            const std::shared_ptr<StateMachineBehaviour> b = behaviours_[call.layer][call.state][j];
             const char* what = call.kind == Call::Enter    ? "OnStateEnter"
                                : call.kind == Call::Update ? "OnStateUpdate"
                                                            : "OnStateExit";
@@ -595,18 +656,35 @@ void Animator::dispatchCalls() {
                 else
                     b->OnStateExit(*this, call.info, call.layer);
             });
+            if (!Object::resolve(self)) return;  // destroyed at once by a callback
         }
+    }
+    if (outer) {
+        dispatching_ = false;
+        calls.clear();
     }
 }
 
 // ---- root motion -------------------------------------------------------------------------------------
 
-void Animator::handOverRootMotion() {
+void Animator::rebuildHandlers() {
+    const GameObject& go = gameObject();
+    const AnimationSystem* sys = AnimationSystem::current();
+    handlers_.clear();
+    for (size_t i = 0; i < go.componentCount(); ++i) {
+        Component& c = go.componentAt(i);
+        // Both marks are permanent: a component or type found without the hook never gets it back.
+        if (&c == this || !c.mayHandleAnimatorMove() || (sys && !sys->mayHandleAnimatorMove(c))) continue;
+        handlers_.push_back(MoveHandler{&c, i});
+    }
+    handlersBuiltFor_ = go.componentCount();
+}
+
+bool Animator::walkComponents(size_t start, bool& handled) {
     AnimationSystem* sys = AnimationSystem::current();
     GameObject& go = gameObject();
     const ObjectId self = id();
-    bool handled = false;
-    for (size_t i = 0; i < go.componentCount(); ++i) {
+    for (size_t i = start; i < go.componentCount(); ++i) {
         Component& c = go.componentAt(i);
         if (&c == this || !c.mayHandleAnimatorMove() || !c.isActiveAndEnabled() || !c.started() ||
             c.pendingDestroy())
@@ -614,12 +692,56 @@ void Animator::handOverRootMotion() {
         if (sys && !sys->mayHandleAnimatorMove(c)) continue;
         bool overrides = true;  // a handler that throws still counts as one
         Engine::guarded("OnAnimatorMove", c, [&] { overrides = c.invokeAnimatorMove(); });
-        if (!Object::resolve(self)) return;
+        if (!Object::resolve(self)) return false;
         if (overrides)
             handled = true;
         else if (sys)
             sys->markNoAnimatorMove(c);
     }
+    return true;
+}
+
+void Animator::handOverRootMotion() {
+    bool handled = false;
+    if (handOverDepth_ > 0) {
+        // Evaluated again from one of its own handlers: the plain walk, leaving the list to the outer
+        // hand-over.
+        if (!walkComponents(0, handled)) return;
+        if (!handled && applyRootMotion) ApplyBuiltinRootMotion();
+        return;
+    }
+    GameObject& go = gameObject();
+    if (handlersBuiltFor_ != go.componentCount()) rebuildHandlers();
+    const ObjectId self = id();
+    bool dropped = false;  // a handler turned out not to override the hook
+    ++handOverDepth_;
+    for (size_t k = 0; k < handlers_.size(); ++k) {
+        Component& c = *handlers_[k].component;
+        if (!c.mayHandleAnimatorMove() || !c.isActiveAndEnabled() || !c.started() || c.pendingDestroy())
+            continue;
+        bool overrides = true;  // a handler that throws still counts as one
+        Engine::guarded("OnAnimatorMove", c, [&] { overrides = c.invokeAnimatorMove(); });
+        if (!Object::resolve(self)) return;  // this Animator is gone
+        if (overrides) {
+            handled = true;
+        } else {
+            if (AnimationSystem* sys = AnimationSystem::current()) sys->markNoAnimatorMove(c);
+            dropped = true;
+        }
+        if (handlersBuiltFor_ != go.componentCount()) {
+            // The handler added or removed components: carry on over the object's components as
+            // they are now, after the handler's position.
+            const size_t next = handlers_[k].position + 1;
+            handlersBuiltFor_ = kHandlersStale;
+            --handOverDepth_;
+            if (!walkComponents(next, handled)) return;
+            if (!handled && applyRootMotion) ApplyBuiltinRootMotion();
+            return;
+        }
+    }
+    --handOverDepth_;
+    if (dropped)
+        std::erase_if(handlers_, [](const MoveHandler& h) { return !h.component->mayHandleAnimatorMove(); });
     if (!handled && applyRootMotion) ApplyBuiltinRootMotion();
 }
 

@@ -207,9 +207,25 @@ public:
     // ---- engine ----
     /// The frame's evaluation (the animation system calls it).
     void evaluateFrame(float dt) { evaluate(dt); }
+    /// The part of the frame's evaluation that touches nothing but this Animator (its layers' times,
+    /// transitions, parameters and queued state callbacks), worked out aside without changing what the
+    /// Animator shows; safe to run for different Animators on different threads at once. False when
+    /// this Animator must be evaluated whole instead (no controller yet, an override controller, a
+    /// full callback queue).
+    bool prepareFrame(float dt);
+    /// Finishes the frame's evaluation from what prepareFrame worked out (root motion, state callbacks,
+    /// OnAnimatorMove), exactly as evaluateFrame(dt) would have, and returns true; false (nothing done)
+    /// when nothing was prepared or the Animator changed since (a parameter, state, speed or controller,
+    /// or the time step).
+    bool finishPreparedFrame(float dt);
+    /// Forgets what prepareFrame worked out.
+    void discardPreparedFrame() { prepared_ = false; }
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    /// A component of this object is about to be removed: the root-motion handlers are looked up
+    /// again at the next hand-over.
+    void componentsChanged() { handlersBuiltFor_ = kHandlersStale; }
 
 private:
     struct Playback {
@@ -255,13 +271,17 @@ private:
     AnimatorStateInfo infoOf(int layer, const Playback& p) const;
     enum class Want { Bool, Int, Float, Trigger };
     // The parameter `id` if it exists and fits `want`; nullptr (logged once) otherwise.
-    Param* param(int id, const std::string* name, Want want, const char* op);
+    Param* param(int id, const std::string* name, Want want, const char* op, bool write = false);
     bool validLayer(int layer);
     bool findLayerState(int hash, const std::string* name, int& layer, int& state, const char* op);
     void play(int hash, const std::string* name, int layer, float normalizedTime);
     void crossFade(int hash, const std::string* name, float duration, bool fixed, int layer, float offset);
 
     void evaluate(float dt);
+    // Advances every layer by dts (the time step × speed) and blends their root motion.
+    Motion advanceLayers(float dts);
+    // Root motion from `total`, then the state callbacks and the hand-over.
+    void finishEvaluation(float dt, const Motion& total);
     Motion advance(int layer, float dt);
     Motion advancePlayback(int layer, Playback& p, float dt);
     void checkTransitions(int layer);
@@ -272,6 +292,10 @@ private:
     void queue(Call kind, int layer, const Playback& p);
     void dispatchCalls();
     void handOverRootMotion();
+    void rebuildHandlers();
+    // Offers the root motion to the object's components from position `start` on (the full walk).
+    // False when a handler destroyed this Animator.
+    bool walkComponents(size_t start, bool& handled);
     void warnOnce(int key, const std::string& text);
 
     std::shared_ptr<const RuntimeAnimatorController> runtime_;
@@ -283,7 +307,36 @@ private:
     std::vector<std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>>>
         behaviours_;  // [layer][state]
     std::vector<PendingCall> pending_;
+    std::vector<PendingCall> dispatchList_;  // the calls being dispatched (kept for its capacity)
+    bool dispatching_ = false;
     std::unordered_set<int> warned_;
+
+    // The components of this object that may handle OnAnimatorMove, in component order, with their
+    // position among the object's components. Non-owning: the list is rebuilt whenever the object's
+    // component count differs from handlersBuiltFor_, and a removal (componentsChanged) marks it stale
+    // before the component goes.
+    struct MoveHandler {
+        Component* component;
+        size_t position;
+    };
+    static constexpr size_t kHandlersStale = std::numeric_limits<size_t>::max();
+    std::vector<MoveHandler> handlers_;
+    size_t handlersBuiltFor_ = kHandlersStale;
+    int handOverDepth_ = 0;  // > 0 while handlers run (a handler may evaluate this Animator again)
+
+    // Bumped by everything that changes what an evaluation starts from; prepareFrame's result is used
+    // only while it is unchanged.
+    uint64_t touches_ = 0;
+    bool plainController_ = false;  // the controller's clips are its own (no override that can change)
+    bool prepared_ = false;
+    uint64_t preparedTouches_ = 0;
+    float preparedDt_ = 0.0f;
+    float preparedSpeed_ = 0.0f;
+    Motion preparedMotion_;
+    // The prepared state while the live one still shows the state before the frame.
+    std::vector<LayerRun> preparedLayers_;
+    std::vector<Param> preparedParams_;
+    std::vector<PendingCall> preparedPending_;
 
     Vector3 deltaPosition_{0.0f};
     Quaternion deltaRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -13,6 +13,7 @@
 #include "platform/anim/StateMachineBehaviour.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JobPool.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/scene/Resources.h"
@@ -33,6 +34,15 @@ public:
     }
 };
 HP_REFLECT(AnimTestMover);
+
+// Another handler; bigger, so that it does not take a removed AnimTestMover's place in memory.
+class AnimTestOtherMover : public Behaviour {
+public:
+    Vector3 total{0.0f};
+    double padding[16] = {};
+    void OnAnimatorMove() override { total += GetComponent<Animator>()->deltaPosition(); }
+};
+HP_REFLECT(AnimTestOtherMover);
 
 // A component without the root-motion hook, met before the handler on every evaluation.
 class AnimTestBystander : public Behaviour {};
@@ -61,6 +71,58 @@ public:
 };
 int AnimTestResetFlags::updates = 0;
 HP_STATE_MACHINE_BEHAVIOUR(AnimTestResetFlags);
+
+// Notes state entries and exits of the crowd controller; a wave ends by starting the walk.
+class AnimTestRecorder : public StateMachineBehaviour {
+public:
+    void OnStateEnter(Animator& a, const AnimatorStateInfo& s, int layer) override {
+        stateCalls().push_back(a.name() + " enter " + std::to_string(s.shortNameHash) + "@" +
+                               std::to_string(layer));
+    }
+    void OnStateExit(Animator& a, const AnimatorStateInfo& s, int layer) override {
+        stateCalls().push_back(a.name() + " exit " + std::to_string(s.shortNameHash) + "@" +
+                               std::to_string(layer));
+        if (s.IsName("Wave")) a.SetBool("walk", true);
+    }
+};
+HP_STATE_MACHINE_BEHAVIOUR(AnimTestRecorder);
+
+// Drives one member of a crowd from Update: walks, stops, waves and changes pace on its own schedule.
+class AnimTestCrowdDriver : public Behaviour {
+public:
+    int index = 0;
+    void Update() override {
+        Animator* a = GetComponent<Animator>();
+        const int f = Time::frameCount() + index * 7;
+        if (f % 53 == 0) a->SetBool("walk", (f / 53) % 3 != 0);
+        if (f % 71 == 0) a->SetTrigger("wave");
+        if (f % 29 == 0) a->SetFloat("pace", 0.5f + static_cast<float>(f % 5) * 0.25f);
+    }
+};
+HP_REFLECT(AnimTestCrowdDriver);
+
+// Takes the root motion of its object and meddles with the next member's Animator before that one's
+// turn: reads its state, sets its trigger, changes its speed, restarts it or switches it off and on.
+class AnimTestNeighbour : public Behaviour {
+public:
+    int index = 0;
+    Animator* next = nullptr;  // non-owning: the crowd lives as long as the test
+    std::vector<std::string>* seen = nullptr;
+    void OnAnimatorMove() override {
+        Animator* a = GetComponent<Animator>();
+        transform().SetPositionAndRotation(a->rootPosition(), a->rootRotation());
+        if (!next) return;
+        const int f = Time::frameCount() + index;
+        seen->push_back(next->GetCurrentStateName(0) + " " +
+                        std::to_string(next->GetCurrentAnimatorStateInfo(0).normalizedTime));
+        if (f % 37 == 0) next->SetTrigger("wave");
+        if (f % 41 == 0) next->speed = next->speed == 1.0f ? 1.5f : 1.0f;
+        if (f % 97 == 0) next->Play("Turn", 0, 0.25f);
+        if (f % 61 == 0) next->setEnabled(!next->enabled());
+        if (f % 89 == 0) next->Update(0.01f);
+    }
+};
+HP_REFLECT(AnimTestNeighbour);
 
 class AnimatorTest : public test::EngineFixture {
 protected:
@@ -284,6 +346,18 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectUnlessAComponentTakesItOver) {
     turner.Update(1.0f);
     EXPECT_NEAR(Distance(turner.rootPosition(), turner.transform().position()), 0.0f, 1e-5f);
     EXPECT_NEAR(Magnitude(turner.deltaPosition()), 3.0f, 1e-4f) << "root motion scales with the object";
+
+    // One handler replaced by another while the object's component count ends up as it was.
+    Animator& swapped = animated("Walker", "Swapped");
+    swapped.SetBool("walk", true);
+    AnimTestMover& first = swapped.gameObject().AddComponent<AnimTestMover>();
+    advance(0.5);
+    ASSERT_GT(first.total.z, 0.0f);
+    Destroy(first);
+    frames(1);
+    AnimTestOtherMover& second = swapped.gameObject().AddComponent<AnimTestOtherMover>();
+    advance(0.5);
+    EXPECT_GT(second.total.z, 0.6f) << "the new handler takes the root motion";
 }
 
 TEST_F(AnimatorTest, StateBehaviourExitClearsParametersWhenTheStateIsLeft) {
@@ -343,6 +417,109 @@ TEST_F(AnimatorTest, ParametersGoBackToTheirDefaults) {
     a.SetFloat("mood", 0.5f);
     a.SetFloat("mood", 1.5f, 1.0f, 1.0f);  // halfway with equal damping and frame time
     EXPECT_FLOAT_EQ(a.GetFloat("mood"), 1.0f);
+}
+
+// A crowd whose members drive themselves, take root motion in every way and meddle with each other
+// from OnAnimatorMove plays out the same whether the pass runs on one thread or several.
+TEST_F(AnimatorTest, CrowdPlaysTheSameOnOneThreadAndOnSeveral) {
+    constexpr int kCrowd = 320;  // enough for the pool to split it into several ranges
+    auto run = [&](size_t threads) {
+        TearDown();
+        SetUp();
+        JobPool::shared().setThreadCount(threads);
+        std::vector<std::string> record;
+        std::vector<Animator*> crowd;
+        for (int i = 0; i < kCrowd; ++i) {
+            Animator& a = animated("Crowd", "C" + std::to_string(i));
+            a.transform().setPosition(Vector3(static_cast<float>(i), 0.0f, 0.0f));
+            a.applyRootMotion = i % 3 != 2;
+            if (i % 4 == 1) a.updateMode = AnimatorUpdateMode::UnscaledTime;
+            a.gameObject().AddComponent<AnimTestCrowdDriver>().index = i;
+            crowd.push_back(&a);
+        }
+        for (int i = 0; i < kCrowd; i += 2) {
+            auto& n = crowd[i]->gameObject().AddComponent<AnimTestNeighbour>();
+            n.index = i;
+            n.next = crowd[i + 1];
+            n.seen = &record;
+        }
+        for (int frame = 0; frame < 300; ++frame) {
+            frames(1);
+            for (Animator* a : crowd) {
+                const Vector3 p = a->transform().position();
+                record.push_back(fmt::format("{} {} {} {:a} {:a} {:a} {}", a->name(),
+                                             a->GetCurrentStateName(0), a->GetCurrentStateName(1),
+                                             a->GetCurrentAnimatorStateInfo(0).normalizedTime, p.x, p.z,
+                                             a->transform().eulerAngles().y));
+            }
+        }
+        record.insert(record.end(), stateCalls().begin(), stateCalls().end());
+        JobPool::shared().setThreadCount(0);
+        return record;
+    };
+    const std::vector<std::string> one = run(1);
+    const std::vector<std::string> four = run(4);
+    ASSERT_EQ(one.size(), four.size());
+    for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "entry " << i;
+    bool waved = false, turned = false;
+    for (const std::string& line : one) {
+        waved |= line.find("Base Layer.Wave") != std::string::npos;
+        turned |= line.find("Base Layer.Turn") != std::string::npos;
+    }
+    EXPECT_TRUE(waved && turned) << "the crowd goes through its states";
+}
+
+// A prepared evaluation is used only while nothing it started from has changed.
+TEST_F(AnimatorTest, PreparedFrameMatchesAWholeEvaluationOrIsRefused) {
+    struct Case {
+        const char* label;
+        std::function<void(Animator&)> meddle;
+        float step;  // handed to finishPreparedFrame (prepared with 0.1)
+        bool used;
+    } cases[] = {
+        {"untouched", [](Animator&) {}, 0.1f, true},
+        {"a trigger set", [](Animator& a) { a.SetTrigger("wave"); }, 0.1f, false},
+        {"a float set", [](Animator& a) { a.SetFloat("pace", 2.0f); }, 0.1f, false},
+        {"speed changed", [](Animator& a) { a.speed = 2.0f; }, 0.1f, false},
+        {"played", [](Animator& a) { a.Play("Turn"); }, 0.1f, false},
+        {"cross-faded", [](Animator& a) { a.CrossFade("Turn", 0.2f); }, 0.1f, false},
+        {"layer weight", [](Animator& a) { a.SetLayerWeight(1, 1.0f); }, 0.1f, false},
+        {"evaluated meanwhile", [](Animator& a) { a.Update(0.02f); }, 0.1f, false},
+        {"rebound", [](Animator& a) { a.Rebind(); }, 0.1f, false},
+        {"another step", [](Animator&) {}, 0.2f, false},
+    };
+    for (const Case& c : cases) {
+        Animator& a = animated("Crowd", std::string("prepared ") + c.label);
+        Animator& twin = animated("Crowd", std::string("whole ") + c.label);
+        for (Animator* x : {&a, &twin}) {
+            x->applyRootMotion = true;
+            x->SetBool("walk", true);
+            x->Update(0.3f);
+        }
+        const AnimatorStateInfo before = a.GetCurrentAnimatorStateInfo(0);
+        ASSERT_TRUE(a.prepareFrame(0.1f)) << c.label;
+        EXPECT_EQ(a.GetCurrentAnimatorStateInfo(0).normalizedTime, before.normalizedTime)
+            << c.label << ": preparing shows nothing yet";
+        EXPECT_EQ(a.IsInTransition(0), twin.IsInTransition(0)) << c.label;
+        c.meddle(a);
+        c.meddle(twin);
+        ASSERT_EQ(a.finishPreparedFrame(c.step), c.used) << c.label;
+        if (!c.used) a.Update(c.step);
+        twin.Update(c.step);
+        EXPECT_EQ(a.GetCurrentStateName(0), twin.GetCurrentStateName(0)) << c.label;
+        EXPECT_EQ(a.GetCurrentAnimatorStateInfo(0).normalizedTime,
+                  twin.GetCurrentAnimatorStateInfo(0).normalizedTime)
+            << c.label;
+        EXPECT_EQ(a.IsInTransition(0), twin.IsInTransition(0)) << c.label;
+        EXPECT_EQ(a.deltaPosition(), twin.deltaPosition()) << c.label;
+        EXPECT_EQ(a.transform().position(), twin.transform().position()) << c.label;
+        EXPECT_FALSE(a.finishPreparedFrame(c.step)) << c.label << ": a prepared frame is used once";
+    }
+    auto ov =
+        std::make_shared<AnimatorOverrideController>(Resources::Load<AnimatorController>("AnimTest/Crowd"));
+    Animator& overridden = animated("Crowd", "overridden");
+    overridden.setRuntimeAnimatorController(ov);
+    EXPECT_FALSE(overridden.prepareFrame(0.1f)) << "an override's clips may change at any time";
 }
 
 TEST_F(AnimatorTest, EachUpdateModeFollowsItsClock) {
