@@ -270,35 +270,42 @@ std::optional<RaycastHit> Navigation::contactSweep(const Vector3& pos, const Vec
     return Physics::SphereCastFirst(pos, 0.5f * r, vel, 1.5f * r, ownLayer, neighbour);
 }
 
-void Navigation::prepareContacts() {
-    if (JobPool::shared().threadCount() < 2) return;
+template <class Prepared, class Question, class Ask>
+uint64_t Navigation::prepareAll(Prepared Navigation::*slot, Question question, Ask ask) {
+    if (JobPool::shared().threadCount() < 2) return 0;
     std::vector<Navigation*> crowd = FindObjectsOfType<Navigation>();
     std::vector<Navigation*> asking;
     asking.reserve(crowd.size());
     for (Navigation* n : crowd) {
-        n->preparedContact_.pass = 0;
-        NavMeshAgent* a = n->moving() ? n->agent() : nullptr;
-        if (!a) continue;
-        PreparedContact& p = n->preparedContact_;
-        p.pos = n->transform().position();
-        p.vel = a->velocity();
-        p.r = a->radius;
-        asking.push_back(n);
+        (n->*slot).pass = 0;
+        if (question(*n, n->*slot)) asking.push_back(n);
     }
-    if (asking.empty()) return;
+    if (asking.empty()) return 0;
     Physics::PrepareQueries();
     JobPool::shared().parallelFor(
         asking.size(),
         [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                PreparedContact& p = asking[i]->preparedContact_;
-                p.hit = asking[i]->contactSweep(p.pos, p.vel, p.r);
-            }
+            for (size_t i = begin; i < end; ++i) ask(*asking[i], asking[i]->*slot);
         },
         kPreparedGrain);
     uint64_t pass = ++g_preparations;
-    for (Navigation* n : asking) n->preparedContact_.pass = pass;
-    g_contacts = Preparation::now(pass);
+    for (Navigation* n : asking) (n->*slot).pass = pass;
+    return pass;
+}
+
+void Navigation::prepareContacts() {
+    uint64_t pass = prepareAll(
+        &Navigation::preparedContact_,
+        [](Navigation& n, PreparedContact& p) {
+            NavMeshAgent* a = n.moving() ? n.agent() : nullptr;
+            if (!a) return false;
+            p.pos = n.transform().position();
+            p.vel = a->velocity();
+            p.r = a->radius;
+            return true;
+        },
+        [](const Navigation& n, PreparedContact& p) { p.hit = n.contactSweep(p.pos, p.vel, p.r); });
+    if (pass) g_contacts = Preparation::now(pass);
 }
 
 void Navigation::FixedUpdate() {
@@ -471,34 +478,18 @@ Navigation::Rays Navigation::obstacleRays(const Vector3& origin, const Vector3& 
 }
 
 void Navigation::prepareObstacleRays() {
-    if (JobPool::shared().threadCount() < 2) return;
-    std::vector<Navigation*> crowd = FindObjectsOfType<Navigation>();
-    std::vector<Navigation*> asking;
-    asking.reserve(crowd.size());
-    for (Navigation* n : crowd) {
-        n->preparedRays_.pass = 0;
-        NavMeshAgent* a = n->agent();
-        if (!a || !n->animator() || !n->moving() || !n->podeAndar) continue;
-        PreparedRays& p = n->preparedRays_;
-        p.origin = n->transform().position() + Vector3(0, 1, 0);
-        p.vel = a->velocity();
-        p.len = 1.25f * a->radius;
-        asking.push_back(n);
-    }
-    if (asking.empty()) return;
-    Physics::PrepareQueries();
-    JobPool::shared().parallelFor(
-        asking.size(),
-        [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                PreparedRays& p = asking[i]->preparedRays_;
-                p.rays = obstacleRays(p.origin, p.vel, p.len);
-            }
+    uint64_t pass = prepareAll(
+        &Navigation::preparedRays_,
+        [](Navigation& n, PreparedRays& p) {
+            NavMeshAgent* a = n.agent();
+            if (!a || !n.animator() || !n.moving() || !n.podeAndar) return false;
+            p.origin = n.transform().position() + Vector3(0, 1, 0);
+            p.vel = a->velocity();
+            p.len = 1.25f * a->radius;
+            return true;
         },
-        kPreparedGrain);
-    uint64_t pass = ++g_preparations;
-    for (Navigation* n : asking) n->preparedRays_.pass = pass;
-    g_rays = Preparation::now(pass);
+        [](const Navigation&, PreparedRays& p) { p.rays = obstacleRays(p.origin, p.vel, p.len); });
+    if (pass) g_rays = Preparation::now(pass);
 }
 
 void Navigation::LateUpdate() {

@@ -148,5 +148,10 @@ private:
     };
     PreparedContact preparedContact_;
     PreparedRays preparedRays_;
+    /// Resets `slot` of every agent, has `question` fill it in for those that will ask (true), runs
+    /// `ask` for them over the worker pool and stamps them with a new preparation, which it returns
+    /// (0 when nothing was prepared: one worker thread, or nobody asking).
+    template <class Prepared, class Question, class Ask>
+    static uint64_t prepareAll(Prepared Navigation::*slot, Question question, Ask ask);
     hp::Animator* animator() const;
 };
