@@ -555,16 +555,17 @@ namespace {
 QueryGrid::Key keyOf(ColliderEntry& e) {
     return {&e, &e.collider->gameObject(), e.collider, e.serial};
 }
+QueryGrid::Box boxOf(const btVector3& lo, const btVector3& hi) {
+    return {{static_cast<float>(lo.x()), static_cast<float>(lo.y()), static_cast<float>(lo.z())},
+            {static_cast<float>(hi.x()), static_cast<float>(hi.y()), static_cast<float>(hi.z())}};
+}
 }  // namespace
 
 // The grid holds each query object's box exactly as the broadphase has it (the box Bullet's own walk
 // tests), so both searches offer the same colliders to the shape tests.
 void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
     const btBroadphaseProxy* p = e.queryObject->getBroadphaseHandle();
-    QueryGrid::Box box{{static_cast<float>(p->m_aabbMin.x()), static_cast<float>(p->m_aabbMin.y()),
-                        static_cast<float>(p->m_aabbMin.z())},
-                       {static_cast<float>(p->m_aabbMax.x()), static_cast<float>(p->m_aabbMax.y()),
-                        static_cast<float>(p->m_aabbMax.z())}};
+    QueryGrid::Box box = boxOf(p->m_aabbMin, p->m_aabbMax);
     if (e.gridHandle == QueryGrid::kNone) {
         e.gridHandle = grid.insert(keyOf(e), box);
     } else {
@@ -1154,11 +1155,6 @@ float PhysicsWorld::Impl::reach(const Vector3& origin) const {
 
 namespace {
 
-QueryGrid::Box boxOf(const btVector3& lo, const btVector3& hi) {
-    return {{static_cast<float>(lo.x()), static_cast<float>(lo.y()), static_cast<float>(lo.z())},
-            {static_cast<float>(hi.x()), static_cast<float>(hi.y()), static_cast<float>(hi.z())}};
-}
-
 // The colliders of tree leaves, in the order the walk meets them.
 struct LeafCollector : btDbvt::ICollide {
     std::vector<ColliderEntry*>* out = nullptr;
@@ -1515,10 +1511,14 @@ bool castRay(PhysicsWorld::Impl& m, const Vector3& origin, const Vector3& direct
     return true;
 }
 
-// Sweeps a sphere through the query world: Bullet's own walk, or each candidate's single-object test.
+// Sweeps a sphere of `radius` from `origin` along `direction` for `length` through the query world:
+// Bullet's own walk, or each candidate's single-object test.
 template <class Callback>
-void sweep(const PhysicsWorld::Impl& m, const btSphereShape& probe, const btTransform& from,
-           const btTransform& to, Callback& cb) {
+void sweep(const PhysicsWorld::Impl& m, const Vector3& origin, float radius, const Vector3& direction,
+           float length, Callback& cb) {
+    btSphereShape probe(radius);
+    btTransform from = makePose(origin, QuatIdentity);
+    btTransform to = makePose(origin + direction * length, QuatIdentity);
     if (!m.owner.gridQueries) {
         m.queryWorld.convexSweepTest(&probe, from, to, cb);
         return;
@@ -1606,13 +1606,10 @@ std::vector<RaycastHit> PhysicsWorld::sphereCast(const Vector3& origin, float ra
     }
     float length = std::min(maxDistance, m.reach(origin) + radius);
     if (length > 1e-6f) {
-        btSphereShape probe(radius);
         SweepHitsCallback cb;
         cb.layerMask = layerMask;
         cb.hitTriggers = hitTriggers;
-        btTransform from = makePose(origin, QuatIdentity);
-        btTransform to = makePose(origin + direction * length, QuatIdentity);
-        sweep(m, probe, from, to, cb);
+        sweep(m, origin, radius, direction, length, cb);
         for (const auto& h : cb.hits) {
             ColliderEntry* e = Impl::entryOf(h.object);
             if (!e || !e->collider || startsInside(e->collider)) continue;
@@ -1663,16 +1660,13 @@ std::optional<RaycastHit> PhysicsWorld::sphereCastFirst(const Vector3& origin, f
     Nearest swept;
     float length = std::min(maxDistance, m.reach(origin) + radius);
     if (length > 1e-6f) {
-        btSphereShape probe(radius);
         FirstSweepCallback cb;
         cb.layerMask = layerMask;
         cb.hitTriggers = hitTriggers;
         cb.accept = &accept;
         cb.before = first ? first->serial : UINT64_MAX;
         cb.length = length;
-        btTransform from = makePose(origin, QuatIdentity);
-        btTransform to = makePose(origin + direction * length, QuatIdentity);
-        sweep(m, probe, from, to, cb);
+        sweep(m, origin, radius, direction, length, cb);
         swept = cb.nearest;
     }
     bool sweepFirst = swept.object && (!first || swept.distance < 0.0f ||
