@@ -11,7 +11,12 @@
 //
 //   hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]
 //                  [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace]
-//                  [--crowd-regions N] [--quality S] [--no-fork]
+//                  [--crowd-regions N] [--quality S] [--rounds N] [--no-fork]
+//
+// --rounds N (N > 1) measures every count of every thread setting N times, each in a fresh child
+// process, the counts taken in turn round after round (1,000 then 10,000, then 1,000 again ...), and
+// prints the median of every column and of the growth: on a shared machine whose speed drifts over
+// minutes, one run of each count can land in a fast and a slow minute.
 //
 // --crowd-regions N runs the sandbox with N navigation crowds over strips of the ground (the bare
 // crowd stays one crowd). --quality S steps S more simulated seconds after the timed frames and
@@ -72,6 +77,7 @@ struct Options {
     uint32_t seed = 7;
     int crowdRegions = 1;  // navigation crowds over strips of the ground (1: the single crowd)
     double quality = 0.0;  // seconds of avoidance figures after the timed frames (0: none)
+    int rounds = 1;        // > 1: every count in a child of its own, this many times, medians printed
     bool noFork = false;   // the first thread setting only, in this process (for profilers)
     bool trace = false;    // ms per frame of every simulated second before the timed frames, on stderr
 };
@@ -443,8 +449,8 @@ bool decode(const std::string& line, Row& r) {
     return true;
 }
 
-// Runs every count with `threads` worker threads in a child process; its rows come back on a pipe.
-std::vector<Row> runChild(const Options& o, int threads) {
+// Runs `counts` with `threads` worker threads in a child process; its rows come back on a pipe.
+std::vector<Row> runChild(const Options& o, int threads, const std::vector<int>& counts) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     std::fflush(stdout);
@@ -452,7 +458,7 @@ std::vector<Row> runChild(const Options& o, int threads) {
     if (pid == 0) {
         close(fds[0]);
         setenv("HALLPASS_THREADS", std::to_string(threads).c_str(), 1);
-        for (int n : o.counts) {
+        for (int n : counts) {
             Row r = measure(o, n, threads);
             std::string line = encode(r) + "\n";
             if (write(fds[1], line.data(), line.size()) < 0) break;
@@ -476,6 +482,36 @@ std::vector<Row> runChild(const Options& o, int threads) {
         if (decode(line, r)) rows.push_back(r);
     }
     return rows;
+}
+
+// The row of medians, column by column, of rows measured for one count and one thread setting.
+Row medianRow(std::vector<Row> rows) {
+    Row m = rows.front();
+    auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const Row& r : rows) v.push_back(static_cast<double>(r.*field));
+        std::sort(v.begin(), v.end());
+        size_t k = v.size() / 2;
+        return v.size() % 2 ? v[k] : 0.5 * (v[k - 1] + v[k]);
+    };
+    m.oursMs = median(&Row::oursMs);
+    m.oursMaxMs = median(&Row::oursMaxMs);
+    m.oursCpuMs = median(&Row::oursCpuMs);
+    m.bareMs = median(&Row::bareMs);
+    m.bareMaxMs = median(&Row::bareMaxMs);
+    m.bareCpuMs = median(&Row::bareCpuMs);
+    m.contactsPerMinute = median(&Row::contactsPerMinute);
+    m.stuck = static_cast<int>(std::lround(median(&Row::stuck)));
+    m.walking = static_cast<int>(std::lround(median(&Row::walking)));
+    for (const Row& r : rows) m.cutShort = m.cutShort || r.cutShort;
+    return m;
+}
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t k = v.size() / 2;
+    return v.size() % 2 ? v[k] : 0.5 * (v[k - 1] + v[k]);
 }
 
 std::vector<int> parseList(const std::string& s, int all) {
@@ -512,6 +548,8 @@ int main(int argc, char** argv) {
             o.crowdRegions = std::max(1, std::atoi(next().c_str()));
         } else if (a == "--quality") {
             o.quality = std::max(0.0, std::atof(next().c_str()));
+        } else if (a == "--rounds") {
+            o.rounds = std::max(1, std::atoi(next().c_str()));
         } else if (a == "--no-fork") {
             o.noFork = true;
         } else if (a == "--trace") {
@@ -523,7 +561,7 @@ int main(int argc, char** argv) {
                 stderr,
                 "usage: hivewalk-bench [--counts 100,1000,5000,10000] [--threads 1,all] [--frames N]\n"
                 "                      [--spawn-seconds S] [--settle-seconds S] [--seed N] [--trace]\n"
-                "                      [--crowd-regions N] [--quality S] [--no-fork]\n");
+                "                      [--crowd-regions N] [--quality S] [--rounds N] [--no-fork]\n");
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
@@ -539,13 +577,41 @@ int main(int argc, char** argv) {
                     o.crowdRegions);
 
     std::map<int, std::vector<Row>> byThreads;
+    // Growth of every round (threads -> ours, ours cpu, bare, bare cpu), for the medians.
+    std::map<int, std::vector<std::array<double, 4>>> roundGrowth;
     if (o.noFork) {
         // The pool is sized from the environment when first used; set it before anything runs.
         o.threads.resize(1);
         setenv("HALLPASS_THREADS", std::to_string(o.threads[0]).c_str(), 1);
         for (int n : o.counts) byThreads[o.threads[0]].push_back(measure(o, n, o.threads[0]));
+    } else if (o.rounds <= 1) {
+        for (int t : o.threads) byThreads[t] = runChild(o, t, o.counts);
     } else {
-        for (int t : o.threads) byThreads[t] = runChild(o, t);
+        std::map<std::pair<int, int>, std::vector<Row>> runs;
+        for (int r = 0; r < o.rounds; ++r) {
+            for (int t : o.threads) {
+                std::map<int, Row> thisRound;
+                for (int n : o.counts)
+                    for (const Row& row : runChild(o, t, {n})) {
+                        runs[{t, n}].push_back(row);
+                        thisRound[n] = row;
+                    }
+                if (thisRound.size() < 2) continue;
+                const Row* lo = nullptr;
+                for (auto& [n, row] : thisRound)
+                    if (n >= 1000 && !lo) lo = &row;
+                const Row& hi = thisRound.rbegin()->second;
+                if (lo && lo != &hi && lo->oursMs > 0 && lo->bareMs > 0 && lo->oursCpuMs > 0 &&
+                    lo->bareCpuMs > 0)
+                    roundGrowth[t].push_back({hi.oursMs / lo->oursMs, hi.oursCpuMs / lo->oursCpuMs,
+                                              hi.bareMs / lo->bareMs, hi.bareCpuMs / lo->bareCpuMs});
+            }
+        }
+        for (int t : o.threads)
+            for (int n : o.counts)
+                if (auto it = runs.find({t, n}); it != runs.end() && !it->second.empty())
+                    byThreads[t].push_back(medianRow(it->second));
+        std::printf("medians of %d rounds, every count in a fresh process\n", o.rounds);
     }
 
     std::printf(
@@ -577,7 +643,16 @@ int main(int argc, char** argv) {
             if (r.citizens >= 1000 && (!lo || r.citizens < lo->citizens)) lo = &r;
             if (!hi || r.citizens > hi->citizens) hi = &r;
         }
-        if (lo && hi && lo != hi && lo->oursMs > 0 && lo->bareMs > 0) {
+        if (auto g = roundGrowth.find(t); g != roundGrowth.end() && !g->second.empty()) {
+            std::vector<double> col[4];
+            for (const auto& v : g->second)
+                for (int k = 0; k < 4; ++k) col[k].push_back(v[k]);
+            std::printf(
+                "%7d growth %d -> %d citizens, median of %zu rounds' own growth: ours x%.2f (cpu x%.2f), "
+                "bare DetourCrowd x%.2f (cpu x%.2f)\n",
+                t, lo ? lo->citizens : 0, hi ? hi->citizens : 0, g->second.size(), medianOf(col[0]),
+                medianOf(col[1]), medianOf(col[2]), medianOf(col[3]));
+        } else if (lo && hi && lo != hi && lo->oursMs > 0 && lo->bareMs > 0) {
             std::printf(
                 "%7d growth %d -> %d citizens (%d -> %d agents): ours x%.2f (cpu x%.2f), bare DetourCrowd "
                 "x%.2f "
