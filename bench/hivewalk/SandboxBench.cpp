@@ -98,6 +98,9 @@ struct Row {
     double bareMs = 0;
     double bareMaxMs = 0;
     double bareCpuMs = 0;
+    // The bare crowd again, with its agents where the sandbox's stood and sent where they were going.
+    double placedMs = 0;
+    double placedCpuMs = 0;
     bool cutShort = false;
     // Avoidance over the --quality window: agent pairs coming closer than two radii (per minute) and
     // agents that had a path to walk and did not get anywhere.
@@ -166,8 +169,18 @@ float frand() {
     return std::uniform_real_distribution<float>(0.0f, 1.0f)(*g_rng);
 }
 
-// Mean and worst ms per dtCrowd::update of 1/60 s with `agents` agents, after a warm-up.
-Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) {
+// Where a sandbox agent stood and where it was going (its own place when it had no path).
+struct Place {
+    hp::Vector3 position, destination;
+};
+
+// Mean and worst ms per dtCrowd::update of 1/60 s with `agents` agents, after a warm-up. Without
+// `places` the agents start at random points of the mesh and walk to random points; with them, agent
+// i starts at places[i]'s position (the nearest point of the mesh), walks to its destination and, once
+// there, to the destination of a place picked at random: the crowd then has the sandbox's own density
+// (its agents keep to the anchor discs, while the mesh, and so the random points, cover the whole ground).
+Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed,
+                     const std::vector<Place>& places = {}) {
     BareCrowd b;
     if (agents <= 0 || !buildMesh(engine, b)) return {};
     std::mt19937 rng(seed);
@@ -205,13 +218,23 @@ Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) 
     auto randomPoint = [&](dtPolyRef& ref, float* pt) {
         return dtStatusSucceed(b.query->findRandomPoint(&filter, frand, &ref, pt));
     };
+    const float extents[3] = {2.0f, 4.0f, 2.0f};
+    auto nearestPoint = [&](const hp::Vector3& at, dtPolyRef& ref, float* pt) {
+        const float c[3] = {at.x, at.y, at.z};
+        return dtStatusSucceed(b.query->findNearestPoly(c, extents, &filter, &ref, pt)) && ref != 0;
+    };
+    auto placedTarget = [&](dtPolyRef& ref, float* pt) {
+        const Place& pl = places[std::uniform_int_distribution<size_t>(0, places.size() - 1)(rng)];
+        return nearestPoint(pl.destination, ref, pt);
+    };
     std::vector<std::array<float, 3>> targets(static_cast<size_t>(agents));
     for (int i = 0; i < agents; ++i) {
         dtPolyRef ref;
         float pos[3], tgt[3];
-        if (!randomPoint(ref, pos)) continue;
+        const Place* pl = places.empty() ? nullptr : &places[static_cast<size_t>(i) % places.size()];
+        if (pl ? !nearestPoint(pl->position, ref, pos) : !randomPoint(ref, pos)) continue;
         int idx = b.crowd->addAgent(pos, &p);
-        if (idx < 0 || !randomPoint(ref, tgt)) continue;
+        if (idx < 0 || (pl ? !nearestPoint(pl->destination, ref, tgt) : !randomPoint(ref, tgt))) continue;
         b.crowd->requestMoveTarget(idx, ref, tgt);
         targets[static_cast<size_t>(idx)] = {tgt[0], tgt[1], tgt[2]};
     }
@@ -225,7 +248,7 @@ Timing timeBareCrowd(hp::Engine& engine, int agents, int frames, uint32_t seed) 
             if (dx * dx + dz * dz > 1.0f) continue;
             dtPolyRef ref;
             float tgt[3];
-            if (!randomPoint(ref, tgt)) continue;
+            if (places.empty() ? !randomPoint(ref, tgt) : !placedTarget(ref, tgt)) continue;
             b.crowd->requestMoveTarget(i, ref, tgt);
             targets[static_cast<size_t>(i)] = {tgt[0], tgt[1], tgt[2]};
         }
@@ -423,6 +446,12 @@ Row measure(const Options& o, int citizens, int threads) {
             if (hp::Distance(a->transform().position(), from[k]) < 1.0f) ++row.stuck;
         }
     }
+    std::vector<Place> places;
+    for (hp::NavMeshAgent* a : hp::FindObjectsOfType<hp::NavMeshAgent>()) {
+        if (!a->isActiveAndEnabled()) continue;
+        hp::Vector3 at = a->transform().position();
+        places.push_back({at, a->hasPath() ? a->destination() : at});
+    }
     row.cutShort = engine.app().quitRequested();
     SandboxStatus s = sandbox.status();
     row.agents = s.citizens + s.workers + s.followers;
@@ -430,20 +459,27 @@ Row measure(const Options& o, int citizens, int threads) {
     row.bareMs = bare.ms;
     row.bareMaxMs = bare.maxMs;
     row.bareCpuMs = bare.cpuMs;
+    if (!places.empty()) {
+        Timing placed = timeBareCrowd(engine, row.agents, row.frames, o.seed, places);
+        row.placedMs = placed.ms;
+        row.placedCpuMs = placed.cpuMs;
+    }
     return row;
 }
 
 std::string encode(const Row& r) {
-    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {} {:.3f} {} {}", r.threads,
-                       r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs, r.bareMs,
-                       r.bareMaxMs, r.bareCpuMs, r.cutShort ? 1 : 0, r.contactsPerMinute, r.stuck, r.walking);
+    return fmt::format("{} {} {} {} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {:.6f} {} {:.3f} {} {} {:.6f} {:.6f}",
+                       r.threads, r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.oursCpuMs,
+                       r.bareMs, r.bareMaxMs, r.bareCpuMs, r.cutShort ? 1 : 0, r.contactsPerMinute, r.stuck,
+                       r.walking, r.placedMs, r.placedCpuMs);
 }
 
 bool decode(const std::string& line, Row& r) {
     std::istringstream in(line);
     int cut = 0;
     if (!(in >> r.threads >> r.citizens >> r.agents >> r.frames >> r.oursMs >> r.oursMaxMs >> r.oursCpuMs >>
-          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut >> r.contactsPerMinute >> r.stuck >> r.walking))
+          r.bareMs >> r.bareMaxMs >> r.bareCpuMs >> cut >> r.contactsPerMinute >> r.stuck >> r.walking >>
+          r.placedMs >> r.placedCpuMs))
         return false;
     r.cutShort = cut != 0;
     return true;
@@ -484,6 +520,17 @@ std::vector<Row> runChild(const Options& o, int threads, const std::vector<int>&
     return rows;
 }
 
+double over(double hi, double lo) {
+    return lo > 0 ? hi / lo : 0.0;
+}
+
+// Growth from `lo` to `hi`: ours, the bare crowd, the placed bare crowd; wall, then cpu, each.
+std::array<double, 6> growth(const Row& lo, const Row& hi) {
+    return {over(hi.oursMs, lo.oursMs),     over(hi.oursCpuMs, lo.oursCpuMs),
+            over(hi.bareMs, lo.bareMs),     over(hi.bareCpuMs, lo.bareCpuMs),
+            over(hi.placedMs, lo.placedMs), over(hi.placedCpuMs, lo.placedCpuMs)};
+}
+
 // The row of medians, column by column, of rows measured for one count and one thread setting.
 Row medianRow(std::vector<Row> rows) {
     Row m = rows.front();
@@ -500,6 +547,8 @@ Row medianRow(std::vector<Row> rows) {
     m.bareMs = median(&Row::bareMs);
     m.bareMaxMs = median(&Row::bareMaxMs);
     m.bareCpuMs = median(&Row::bareCpuMs);
+    m.placedMs = median(&Row::placedMs);
+    m.placedCpuMs = median(&Row::placedCpuMs);
     m.contactsPerMinute = median(&Row::contactsPerMinute);
     m.stuck = static_cast<int>(std::lround(median(&Row::stuck)));
     m.walking = static_cast<int>(std::lround(median(&Row::walking)));
@@ -577,8 +626,8 @@ int main(int argc, char** argv) {
                     o.crowdRegions);
 
     std::map<int, std::vector<Row>> byThreads;
-    // Growth of every round (threads -> ours, ours cpu, bare, bare cpu), for the medians.
-    std::map<int, std::vector<std::array<double, 4>>> roundGrowth;
+    // Growth of every round (threads -> ours, bare, placed bare; wall and cpu), for the medians.
+    std::map<int, std::vector<std::array<double, 6>>> roundGrowth;
     if (o.noFork) {
         // The pool is sized from the environment when first used; set it before anything runs.
         o.threads.resize(1);
@@ -601,10 +650,7 @@ int main(int argc, char** argv) {
                 for (auto& [n, row] : thisRound)
                     if (n >= 1000 && !lo) lo = &row;
                 const Row& hi = thisRound.rbegin()->second;
-                if (lo && lo != &hi && lo->oursMs > 0 && lo->bareMs > 0 && lo->oursCpuMs > 0 &&
-                    lo->bareCpuMs > 0)
-                    roundGrowth[t].push_back({hi.oursMs / lo->oursMs, hi.oursCpuMs / lo->oursCpuMs,
-                                              hi.bareMs / lo->bareMs, hi.bareCpuMs / lo->bareCpuMs});
+                if (lo && lo != &hi) roundGrowth[t].push_back(growth(*lo, hi));
             }
         }
         for (int t : o.threads)
@@ -615,20 +661,22 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "\nwall ms per frame (ratio = ours / bare), process CPU ms per frame, microseconds per agent:\n");
-    std::printf("%7s %8s %7s %6s %9s %9s %9s %6s %9s %9s %6s %8s %8s\n", "threads", "citizens", "agents",
-                "frames", "ours_ms", "ours_max", "bare_ms", "ratio", "ours_cpu", "bare_cpu", "cpu_r",
-                "us/agent", "bare_us");
+        "\nwall ms per frame (ratio = ours / bare), process CPU ms per frame, microseconds per agent;\n"
+        "placed: the bare crowd with its agents where ours stood, sent where ours were going (ratio_p)\n");
+    std::printf("%7s %8s %7s %6s %9s %9s %9s %6s %9s %9s %6s %8s %8s %9s %7s\n", "threads", "citizens",
+                "agents", "frames", "ours_ms", "ours_max", "bare_ms", "ratio", "ours_cpu", "bare_cpu",
+                "cpu_r", "us/agent", "bare_us", "placed", "ratio_p");
     for (int t : o.threads) {
         for (const Row& r : byThreads[t]) {
             double ratio = r.bareMs > 0 ? r.oursMs / r.bareMs : 0.0;
             double cpuRatio = r.bareCpuMs > 0 ? r.oursCpuMs / r.bareCpuMs : 0.0;
             double per = r.agents > 0 ? 1e3 * r.oursMs / r.agents : 0.0;
             double barePer = r.agents > 0 ? 1e3 * r.bareMs / r.agents : 0.0;
-            std::printf("%7d %8d %7d %6d %9.2f %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %8.2f %8.2f%s\n",
-                        r.threads, r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.bareMs, ratio,
-                        r.oursCpuMs, r.bareCpuMs, cpuRatio, per, barePer,
-                        r.cutShort ? "  (cut short: the world asked to quit)" : "");
+            std::printf(
+                "%7d %8d %7d %6d %9.2f %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %8.2f %8.2f %9.2f %7.2f%s\n",
+                r.threads, r.citizens, r.agents, r.frames, r.oursMs, r.oursMaxMs, r.bareMs, ratio,
+                r.oursCpuMs, r.bareCpuMs, cpuRatio, per, barePer, r.placedMs, over(r.oursMs, r.placedMs),
+                r.cutShort ? "  (cut short: the world asked to quit)" : "");
             if (r.stuck >= 0)
                 std::printf(
                     "%7s avoidance over %.0f s, %d crowd(s): %.0f new contacts (centres < 1 m) per minute, "
@@ -643,23 +691,22 @@ int main(int argc, char** argv) {
             if (r.citizens >= 1000 && (!lo || r.citizens < lo->citizens)) lo = &r;
             if (!hi || r.citizens > hi->citizens) hi = &r;
         }
-        if (auto g = roundGrowth.find(t); g != roundGrowth.end() && !g->second.empty()) {
-            std::vector<double> col[4];
-            for (const auto& v : g->second)
-                for (int k = 0; k < 4; ++k) col[k].push_back(v[k]);
+        auto printGrowth = [&](const char* what, const std::array<double, 6>& g) {
             std::printf(
-                "%7d growth %d -> %d citizens, median of %zu rounds' own growth: ours x%.2f (cpu x%.2f), "
-                "bare DetourCrowd x%.2f (cpu x%.2f)\n",
-                t, lo ? lo->citizens : 0, hi ? hi->citizens : 0, g->second.size(), medianOf(col[0]),
-                medianOf(col[1]), medianOf(col[2]), medianOf(col[3]));
-        } else if (lo && hi && lo != hi && lo->oursMs > 0 && lo->bareMs > 0) {
-            std::printf(
-                "%7d growth %d -> %d citizens (%d -> %d agents): ours x%.2f (cpu x%.2f), bare DetourCrowd "
-                "x%.2f "
-                "(cpu x%.2f)\n",
-                t, lo->citizens, hi->citizens, lo->agents, hi->agents, hi->oursMs / lo->oursMs,
-                lo->oursCpuMs > 0 ? hi->oursCpuMs / lo->oursCpuMs : 0.0, hi->bareMs / lo->bareMs,
-                lo->bareCpuMs > 0 ? hi->bareCpuMs / lo->bareCpuMs : 0.0);
+                "%7d growth %d -> %d citizens%s: ours x%.2f (cpu x%.2f), bare DetourCrowd x%.2f (cpu x%.2f), "
+                "placed x%.2f (cpu x%.2f)\n",
+                t, lo->citizens, hi->citizens, what, g[0], g[1], g[2], g[3], g[4], g[5]);
+        };
+        if (auto g = roundGrowth.find(t); lo && hi && g != roundGrowth.end() && !g->second.empty()) {
+            std::array<double, 6> m{};
+            for (int k = 0; k < 6; ++k) {
+                std::vector<double> col;
+                for (const auto& v : g->second) col.push_back(v[k]);
+                m[static_cast<size_t>(k)] = medianOf(col);
+            }
+            printGrowth(fmt::format(", median of {} rounds' own growth", g->second.size()).c_str(), m);
+        } else if (lo && hi && lo != hi) {
+            printGrowth("", growth(*lo, *hi));
         }
     }
     return 0;
