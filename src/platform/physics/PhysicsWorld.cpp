@@ -313,8 +313,8 @@ struct PhysicsWorld::Impl {
         uint32_t slot = o.id().index;
         return slot < bySlot.size() && !bySlot[slot].empty() ? &bySlot[slot] : nullptr;
     }
-    /// Gives the query broadphase the boxes of the colliders that moved since it last took them, in
-    /// creation order. Safe while other threads query.
+    /// Gives the query broadphase the boxes of the colliders that moved since it last took them. Safe
+    /// while other threads query.
     void catchUpTree() const;
     void setBound(ColliderEntry& e, const btVector3& lo, const btVector3& hi);
     void dropBound(ColliderEntry& e);
@@ -635,10 +635,9 @@ void PhysicsWorld::Impl::catchUpTree() const {
     if (!treeBehind.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> lock(treeLock);
     if (!treeBehind.load(std::memory_order_relaxed)) return;
-    // Bullet's trees and pairs come out the same for the same sequence of updates.
-    if (behind.size() > 1)
-        std::sort(behind.begin(), behind.end(),
-                  [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+    // In the order the syncs first found them moved: the same for the same sequence of moves and
+    // queries, so Bullet's trees and pairs come out the same run after run. (Answers do not depend on
+    // the trees' shape: every candidate gets its exact test, and ties go to the lower serial.)
     auto& world = const_cast<btCollisionWorld&>(queryWorld);
     for (ColliderEntry* e : behind) {
         if (e->treeBehind && e->inQueryWorld) world.updateSingleAabb(e->queryObject.get());
