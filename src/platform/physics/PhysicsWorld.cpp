@@ -249,6 +249,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::vector<ColliderEntry*>> bySlot;
     std::vector<std::unique_ptr<BodyEntry>> bodies;  // in joining order
     std::unordered_map<const Rigidbody*, BodyEntry*> bodyIndex;
+    std::vector<BodyEntry*> bodyBySlot;  // the same by the body's registry slot (the sync's lookup)
     // Bodies marked dirty since the last sync (a sync looks at these, not at every body).
     std::vector<BodyEntry*> dirtyBodies;
     uint64_t bodiesJoined = 0;
@@ -331,6 +332,8 @@ struct PhysicsWorld::Impl {
     void rebuildShape(ColliderEntry& e);
     btTransform shapePose(const ColliderEntry& e) const;
     btTransform localInBody(const ColliderEntry& e, const BodyEntry& b) const;
+    /// Whether b's compound already holds its members' shapes at their poses (fills `wanted`).
+    bool compoundCurrent(const BodyEntry& b);
     void syncBody(BodyEntry& b);
     void markDirty(BodyEntry& b) {
         b.dirty = true;
@@ -436,6 +439,9 @@ void PhysicsWorld::add(Rigidbody& rb) {
     b->joined = m.bodiesJoined++;
     m.markDirty(*b);
     m.bodyIndex[&rb] = b.get();
+    uint32_t slot = rb.id().index;
+    if (slot >= m.bodyBySlot.size()) m.bodyBySlot.resize(std::max<size_t>(slot + 1, m.bodyBySlot.size() * 2));
+    m.bodyBySlot[slot] = b.get();
     m.bodies.push_back(std::move(b));
     m.structureDirty = true;
     ++m.revision;
@@ -447,6 +453,7 @@ void PhysicsWorld::remove(Rigidbody& rb) {
     if (it == m.bodyIndex.end()) return;
     BodyEntry* b = it->second;
     m.bodyIndex.erase(it);
+    m.bodyBySlot[rb.id().index] = nullptr;
     b->rb = nullptr;
     auto pos = std::find_if(m.bodies.begin(), m.bodies.end(), [&](const auto& x) { return x.get() == b; });
     m.deadBodies.push_back(std::move(*pos));
@@ -570,15 +577,25 @@ void PhysicsWorld::Impl::sync(bool full) {
             for (ColliderEntry* e : moved) syncCollider(*e, false, false);
         }
     }
-    // The dirty bodies in joining order, as a walk over all of them would meet them (a body is dirty
-    // until its first sync; bodies that left are skipped).
+    // The dirty bodies whose compound must be made again, in joining order, as a walk over all of them
+    // would meet them (a body is dirty until its first sync; bodies that left are skipped). Most only
+    // moved with their colliders: looking at those changes nothing, so they are looked at unsorted.
+    size_t rebuild = 0;
+    for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+        BodyEntry* b = dirtyBodies[i];
+        b->queued = false;
+        if (!b->rb || !b->dirty) continue;
+        if (compoundCurrent(*b)) {
+            b->dirty = false;
+        } else {
+            dirtyBodies[rebuild++] = b;
+        }
+    }
+    dirtyBodies.resize(rebuild);
     if (dirtyBodies.size() > 1)
         std::sort(dirtyBodies.begin(), dirtyBodies.end(),
                   [](const BodyEntry* x, const BodyEntry* y) { return x->joined < y->joined; });
-    for (BodyEntry* b : dirtyBodies) {
-        b->queued = false;
-        if (b->rb && b->dirty) syncBody(*b);
-    }
+    for (BodyEntry* b : dirtyBodies) syncBody(*b);
     dirtyBodies.clear();
 
     // Nothing refers to these any more.
@@ -862,8 +879,9 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
         body = nullptr;
         if (!e.isTrigger && g->kind != ColliderGeometry::Kind::Terrain) {
             if (Rigidbody* rb = c.attachedRigidbody()) {
-                auto it = bodyIndex.find(rb);
-                if (it != bodyIndex.end()) body = it->second;
+                uint32_t slot = rb->id().index;
+                if (slot < bodyBySlot.size() && bodyBySlot[slot] && bodyBySlot[slot]->rb == rb)
+                    body = bodyBySlot[slot];
             }
         }
     }
@@ -892,8 +910,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
     }
 }
 
-void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
-    b.dirty = false;
+bool PhysicsWorld::Impl::compoundCurrent(const BodyEntry& b) {
     wanted.clear();
     for (ColliderEntry* m : b.members) wanted.push_back({m, m->shape.get(), localInBody(*m, b)});
     bool same = b.body && wanted.size() == b.children.size();
@@ -902,7 +919,12 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
         const auto& h = b.children[i];
         same = w.entry == h.entry && w.shape == h.shape && near(w.local, h.local);
     }
-    if (same) return;
+    return same;
+}
+
+void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
+    b.dirty = false;
+    if (compoundCurrent(b)) return;
 
     Transform& t = b.rb->transform();
     btTransform bodyPose = makePose(t.position(), t.rotation());
