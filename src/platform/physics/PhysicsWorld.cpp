@@ -16,13 +16,18 @@
 // nothing refers to them.
 //
 // Queries find their candidates in a grid of the query objects' broadphase boxes (QueryGrid, kept by
-// the sync next to the broadphase) when they are short, and in the broadphase's two trees, walked with
-// a stack of the query's own, when they are long. Each candidate then gets the single-object test that
-// Bullet's world walk would give it (rayTestSingle, objectQuerySingle, or the closest-points algorithm
-// of a dispatcher of the calling thread's own), so answers do not depend on the search that found the
-// candidates, nor on the order (ties go to the lower collider serial). Once the world is synced a query
-// writes nothing shared, and threads may query at once. `gridQueries` = false sends queries through
-// Bullet's own world walk instead: the reference the tests compare with.
+// the sync) when they are short, and in the broadphase's two trees, walked with a stack of the query's
+// own, when they are long. The sync gives a moved collider's box to the grid at once and to the
+// broadphase only when its trees are read (a long query, Bullet's own walk, a large trigger), so a
+// collider moved several times between those readers updates Bullet once. Trigger pairs are found from
+// each trigger's box the same way. Rays and sweeps are bounded by the union of the colliders' boxes. Each
+// candidate then gets the single-object test that Bullet's world walk would give it (rayTestSingle,
+// objectQuerySingle, or the closest-points algorithm of a dispatcher of the calling thread's own), so answers
+// do not depend on the search that found the candidates, nor on the order (ties go to the lower collider
+// serial). Once the world is synced a query writes nothing shared but the broadphase's catching up
+// (done once, under a lock, by the first query that needs it), and threads may query at once.
+// `gridQueries` = false sends queries through Bullet's own world walk instead: the reference the tests
+// compare with.
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -189,6 +194,7 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> queryObject;
     bool inQueryWorld = false;
     uint32_t gridHandle = QueryGrid::kNone;  // its box in the query grid while in the query world
+    QueryGrid::Box gridBox{};                // that box
     bool treeBehind = false;  // moved since the broadphase last took its box (listed in Impl::behind)
     bool bounded = false;     // its box counts towards Impl's world bounds
     btVector3 boundLo{0, 0, 0}, boundHi{0, 0, 0};
@@ -622,6 +628,7 @@ QueryGrid::Box boxOf(const btVector3& lo, const btVector3& hi) {
 void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
     const btBroadphaseProxy* p = e.queryObject->getBroadphaseHandle();
     QueryGrid::Box box = boxOf(p->m_aabbMin, p->m_aabbMax);
+    e.gridBox = box;
     if (e.gridHandle == QueryGrid::kNone) {
         e.gridHandle = grid.insert(keyOf(e), box);
     } else {
@@ -860,10 +867,11 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
         // something reads it.
         btVector3 lo, hi;
         movedBox(e, lo, hi);
+        e.gridBox = boxOf(lo, hi);
         if (e.gridHandle == QueryGrid::kNone) {
-            e.gridHandle = grid.insert(keyOf(e), boxOf(lo, hi));
+            e.gridHandle = grid.insert(keyOf(e), e.gridBox);
         } else {
-            grid.update(e.gridHandle, boxOf(lo, hi));
+            grid.update(e.gridHandle, e.gridBox);
         }
         setBound(e, lo, hi);
         if (!e.treeBehind) {
@@ -1146,6 +1154,21 @@ void PhysicsWorld::Impl::postStep(BodyEntry& b) {
 
 namespace {
 
+// The colliders of tree leaves, in the order the walk meets them.
+struct LeafCollector : btDbvt::ICollide {
+    std::vector<ColliderEntry*>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+        if (ColliderEntry* e =
+                PhysicsWorld::Impl::entryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            out->push_back(e);
+    }
+};
+
+}  // namespace
+
+namespace {
+
 struct TouchCallback : btCollisionWorld::ContactResultCallback {
     bool touching = false;
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
@@ -1163,28 +1186,56 @@ bool PhysicsWorld::Impl::touching(ColliderEntry& a, ColliderEntry& b) {
     return cb.touching;
 }
 
+// The pairs are those of the broadphase's pair rules (a trigger with anything, never two solids), found
+// from each trigger's box in the grid (or in the caught-up trees when the box is too large for it): every
+// pair whose boxes overlap, a superset of the pairs that touch, which the contact test then picks. The
+// test takes the two objects in the order the broadphase pairs them (the older proxy first).
 void PhysicsWorld::Impl::updateTriggers() {
-    catchUpTree();
-    queryBroadphase.calculateOverlappingPairs(&queryDispatcher);
     std::map<std::pair<uint64_t, uint64_t>, Pair> current;
-    btBroadphasePairArray& pairs = queryBroadphase.getOverlappingPairCache()->getOverlappingPairArray();
-    for (int i = 0; i < pairs.size(); ++i) {
-        ColliderEntry* ea = entryOf(static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject));
-        ColliderEntry* eb = entryOf(static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject));
-        if (!ea || !eb || !ea->collider || !eb->collider) continue;
+    auto consider = [&](ColliderEntry* ea, ColliderEntry* eb) {
+        if (!ea->collider || !eb->collider || !ea->inQueryWorld || !eb->inQueryWorld) return;
         Collider& a = *ea->collider;
         Collider& b = *eb->collider;
-        if (!a.isTrigger && !b.isTrigger) continue;
+        if (!a.isTrigger && !b.isTrigger) return;
         Rigidbody* ra = a.attachedRigidbody();
         Rigidbody* rb = b.attachedRigidbody();
-        if ((!ra && !rb) || ra == rb) continue;
-        if (!touching(*ea, *eb)) continue;
+        if ((!ra && !rb) || ra == rb) return;
+        bool aFirst = ea->queryObject->getBroadphaseHandle()->m_uniqueId <
+                      eb->queryObject->getBroadphaseHandle()->m_uniqueId;
+        if (!(aFirst ? touching(*ea, *eb) : touching(*eb, *ea))) return;
         if (ea->serial < eb->serial) {
             current[{ea->serial, eb->serial}] = {Ref<Collider>(a), Ref<Collider>(b)};
         } else {
             current[{eb->serial, ea->serial}] = {Ref<Collider>(b), Ref<Collider>(a)};
         }
+    };
+    std::vector<ColliderEntry*> found;
+    for (auto& owned : colliders) {
+        ColliderEntry* t = owned.get();
+        if (!t->inQueryWorld || !t->isTrigger) continue;
+        // A pair of triggers is taken from the later one's side.
+        auto pairWith = [&](ColliderEntry* o) {
+            if (o != t && !(o->isTrigger && o->serial > t->serial)) consider(t, o);
+        };
+        bool inGrid = grid.query(t->gridBox, [&](const QueryGrid::Key& k) {
+            pairWith(static_cast<ColliderEntry*>(k.payload));
+            return true;
+        });
+        if (inGrid) continue;
+        catchUpTree();
+        found.clear();
+        LeafCollector collect;
+        collect.out = &found;
+        btDbvtVolume volume =
+            btDbvtVolume::FromMM(btVector3(t->gridBox.lo[0], t->gridBox.lo[1], t->gridBox.lo[2]),
+                                 btVector3(t->gridBox.hi[0], t->gridBox.hi[1], t->gridBox.hi[2]));
+        for (const btDbvt& set : queryBroadphase.m_sets) set.collideTV(set.m_root, volume, collect);
+        for (ColliderEntry* o : found) pairWith(o);
     }
+    // The broadphase's own pairs are not read; when its trees are up to date it drops those that no
+    // longer overlap, so that they do not pile up.
+    if (!treeBehind.load(std::memory_order_relaxed))
+        queryBroadphase.calculateOverlappingPairs(&queryDispatcher);
 
     struct Event {
         std::pair<uint64_t, uint64_t> key;
@@ -1317,21 +1368,6 @@ float PhysicsWorld::Impl::reach(const Vector3& origin) const {
     }
     return far + 1.0f;
 }
-
-namespace {
-
-// The colliders of tree leaves, in the order the walk meets them.
-struct LeafCollector : btDbvt::ICollide {
-    std::vector<ColliderEntry*>* out = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-        auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
-        if (ColliderEntry* e =
-                PhysicsWorld::Impl::entryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
-            out->push_back(e);
-    }
-};
-
-}  // namespace
 
 // Candidates of a ray (extent zero) or of a shape swept along a segment (its box around its centre
 // `extentMin`..`extentMax`): every query object whose box the swept box overlaps, once each, until f

@@ -224,9 +224,11 @@ TEST_F(PhysicsQueryGrid, MovedManyTimesAnswersAsBuiltAtTheLastPoses) {
     // Zones first, so serials (and ties) are the same in both scenes.
     auto build = [&](bool atLast) {
         Scene s;
-        const Vector3 zoneAt[] = {{-10, 1, -8}, {10, 1, 7}, {0, 1, 0}, {3, 1, -4}};
-        for (int z = 0; z < 4; ++z) {
-            GameObject& zone = makeBox("Zone" + std::to_string(z), zoneAt[z], {6, 2, 6}, /*trigger=*/true);
+        // The last zone is too large for the grid to search around (its pairs come from the trees).
+        const Vector3 zoneAt[] = {{-10, 1, -8}, {10, 1, 7}, {0, 1, 0}, {3, 1, -4}, {0, 1, 6}};
+        const Vector3 zoneSize[] = {{6, 2, 6}, {6, 2, 6}, {6, 2, 6}, {6, 2, 6}, {16, 2, 14}};
+        for (int z = 0; z < 5; ++z) {
+            GameObject& zone = makeBox("Zone" + std::to_string(z), zoneAt[z], zoneSize[z], /*trigger=*/true);
             s.zones.push_back(&zone.AddComponent<PhysicsOverlapTally>());
         }
         makeBox("Floor", {0, -0.5f, 0}, {40, 1, 40});
@@ -270,14 +272,18 @@ TEST_F(PhysicsQueryGrid, MovedManyTimesAnswersAsBuiltAtTheLastPoses) {
 
     Scene moved = build(false);
     frames(2);
-    // From the first poses (where a fixed step leaves the broadphase) to the last in a few moves, each
-    // followed by a short query. Each reader of the broadphase is asked after a round of its own, so
-    // none relies on another one's catching up.
-    auto moveAll = [&] {
+    // From the first poses to the last in a few moves, each followed by a short query. At the first
+    // poses another reader of the broadphase brings it up to date there (`catchUp`), so the reader
+    // asked after the round finds the broadphase behind unless it catches up itself.
+    const Query across{{-20, 1, -20}, Normalized(Vector3(1, 0, 1)), 60, 0.3f, Physics::AllLayers};
+    auto viaTree = [&] { ask(false); };
+    auto viaLongQuery = [&] { answers(across); };
+    auto moveAll = [&](const std::function<void()>& catchUp) {
         for (int i = 0; i < kMovers; ++i) moved.movers[i]->transform().setPosition(start(i));
         moved.beacon->transform().setPosition(beaconFrom);
         moved.post->transform().setPosition(postFrom);
         frames(1);
+        catchUp();
         for (int k = 1; k <= kMoves; ++k) {
             float f = static_cast<float>(k) / kMoves;
             for (int i = 0; i < kMovers; ++i) {
@@ -289,17 +295,18 @@ TEST_F(PhysicsQueryGrid, MovedManyTimesAnswersAsBuiltAtTheLastPoses) {
             Physics::RaycastAny({0, 3, 0}, {0, -1, 0}, 2.0f);
         }
     };
-    moveAll();
+    moveAll(viaTree);
     std::string grid = ask(true);
-    moveAll();
+    moveAll(viaLongQuery);
     std::string tree = ask(false);
-    moveAll();
+    moveAll(viaTree);
     std::string zones = overlaps(moved);
     EXPECT_NE(grid.find("Beacon"), std::string::npos) << grid;
     EXPECT_NE(zones.find("Zone1: Mover"), std::string::npos) << zones;
+    EXPECT_NE(zones.find("Zone4: Mover"), std::string::npos) << zones;
 
     for (GameObject* o : moved.movers) Destroy(*o);
-    for (const char* name : {"Floor", "Beacon", "Post", "Zone0", "Zone1", "Zone2", "Zone3"})
+    for (const char* name : {"Floor", "Beacon", "Post", "Zone0", "Zone1", "Zone2", "Zone3", "Zone4"})
         Destroy(*GameObject::Find(name));
     engine().flushPending();
     frames(1);
