@@ -16,23 +16,31 @@
 // nothing refers to them.
 //
 // Queries find their candidates in a grid of the query objects' broadphase boxes (QueryGrid, kept by
-// the sync next to the broadphase) when they are short, and in the broadphase's two trees, walked with
-// a stack of the query's own, when they are long. Each candidate then gets the single-object test that
-// Bullet's world walk would give it (rayTestSingle, objectQuerySingle, or the closest-points algorithm
-// of a dispatcher of the calling thread's own), so answers do not depend on the search that found the
-// candidates, nor on the order (ties go to the lower collider serial). Once the world is synced a query
-// writes nothing shared, and threads may query at once. `gridQueries` = false sends queries through
-// Bullet's own world walk instead: the reference the tests compare with.
+// the sync) when they are short, and in the broadphase's two trees, walked with a stack of the query's
+// own, when they are long. The sync gives a moved collider's box to the grid at once and to the
+// broadphase only when its trees are read (a long query, Bullet's own walk, a large trigger), so a
+// collider moved several times between those readers updates Bullet once. Trigger pairs are found from
+// each trigger's box the same way. Rays and sweeps are bounded by the union of the colliders' boxes. Each
+// candidate then gets the single-object test that Bullet's world walk would give it (rayTestSingle,
+// objectQuerySingle, or the closest-points algorithm of a dispatcher of the calling thread's own), so answers
+// do not depend on the search that found the candidates, nor on the order (ties go to the lower collider
+// serial). Once the world is synced a query writes nothing shared but the broadphase's catching up
+// (done once, under a lock, by the first query that needs it), and threads may query at once.
+// `gridQueries` = false sends queries through Bullet's own world walk instead: the reference the tests
+// compare with.
 
 #include "platform/physics/PhysicsWorld.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -186,6 +194,10 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> queryObject;
     bool inQueryWorld = false;
     uint32_t gridHandle = QueryGrid::kNone;  // its box in the query grid while in the query world
+    QueryGrid::Box gridBox{};                // that box
+    bool treeBehind = false;  // moved since the broadphase last took its box (listed in Impl::behind)
+    bool bounded = false;     // its box counts towards Impl's world bounds
+    btVector3 boundLo{0, 0, 0}, boundHi{0, 0, 0};
     std::unique_ptr<btCollisionObject> staticObject;
     bool inDynamics = false;
     BodyEntry* body = nullptr;  // body whose compound holds the shape
@@ -238,9 +250,12 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by serial (creation order)
     std::unordered_map<const Collider*, ColliderEntry*> colliderIndex;
-    std::unordered_map<const GameObject*, std::vector<ColliderEntry*>> byObject;  // registered colliders
-    std::vector<std::unique_ptr<BodyEntry>> bodies;                               // in joining order
+    // Registered colliders by their object's registry slot (a slot holds one object at a time, and an
+    // object's colliders leave before it does).
+    std::vector<std::vector<ColliderEntry*>> bySlot;
+    std::vector<std::unique_ptr<BodyEntry>> bodies;  // in joining order
     std::unordered_map<const Rigidbody*, BodyEntry*> bodyIndex;
+    std::vector<BodyEntry*> bodyBySlot;  // the same by the body's registry slot (the sync's lookup)
     // Bodies marked dirty since the last sync (a sync looks at these, not at every body).
     std::vector<BodyEntry*> dirtyBodies;
     uint64_t bodiesJoined = 0;
@@ -256,6 +271,24 @@ struct PhysicsWorld::Impl {
     uint64_t seenTransformChanges = ~uint64_t(0);
     uint64_t seenChangeLogEpoch = ~uint64_t(0);
     uint64_t syncPass = 0;
+    // Scratch of the sync, kept to reuse their storage.
+    std::vector<ColliderEntry*> moved;
+    std::vector<const Transform*> stack;
+    std::vector<BodyEntry::Child> wanted;
+
+    // The query broadphase takes a moved collider's box only when something reads the broadphase (its
+    // trees, its pairs): `behind` lists the colliders it is behind for, `treeBehind` says the list is not
+    // empty. Threads that query at once bring it up to date under `treeLock`, the first one for all.
+    mutable std::vector<ColliderEntry*> behind;
+    mutable std::atomic<bool> treeBehind{false};
+    mutable std::mutex treeLock;
+    // The union of the colliders' boxes (each grown by the contact threshold), which bounds every ray
+    // and sweep. Kept up to date as boxes move while the union stays put; otherwise marked stale and
+    // made again from every box by the next query that reads it.
+    mutable btVector3 boundsLo{0, 0, 0}, boundsHi{0, 0, 0};
+    mutable std::atomic<bool> boundsStale{false};
+    mutable std::mutex boundsLock;
+    size_t boundedCount = 0;
 
     // Trigger overlaps reported so far, by the two colliders' serials (lower first).
     struct Pair {
@@ -283,6 +316,15 @@ struct PhysicsWorld::Impl {
     }
 
     void sync(bool full);
+    std::vector<ColliderEntry*>* collidersOn(const GameObject& o) {
+        uint32_t slot = o.id().index;
+        return slot < bySlot.size() && !bySlot[slot].empty() ? &bySlot[slot] : nullptr;
+    }
+    /// Gives the query broadphase the boxes of the colliders that moved since it last took them. Safe
+    /// while other threads query.
+    void catchUpTree() const;
+    void setBound(ColliderEntry& e, const btVector3& lo, const btVector3& hi);
+    void dropBound(ColliderEntry& e);
     void indexPut(ColliderEntry& e);
     void indexDrop(ColliderEntry& e);
     template <class F>
@@ -296,6 +338,8 @@ struct PhysicsWorld::Impl {
     void rebuildShape(ColliderEntry& e);
     btTransform shapePose(const ColliderEntry& e) const;
     btTransform localInBody(const ColliderEntry& e, const BodyEntry& b) const;
+    /// Whether b's compound already holds its members' shapes at their poses (fills `wanted`).
+    bool compoundCurrent(const BodyEntry& b);
     void syncBody(BodyEntry& b);
     void markDirty(BodyEntry& b) {
         b.dirty = true;
@@ -354,7 +398,9 @@ void PhysicsWorld::add(Collider& c) {
     e->serial = c.serial_;
     e->kind = kindOf(c);
     m.colliderIndex[&c] = e.get();
-    m.byObject[&c.gameObject()].push_back(e.get());
+    uint32_t slot = c.gameObject().id().index;
+    if (slot >= m.bySlot.size()) m.bySlot.resize(std::max<size_t>(slot + 1, m.bySlot.size() * 2));
+    m.bySlot[slot].push_back(e.get());
     auto at = std::upper_bound(m.colliders.begin(), m.colliders.end(), e->serial,
                                [](uint64_t s, const auto& x) { return s < x->serial; });
     m.colliders.insert(at, std::move(e));
@@ -368,10 +414,7 @@ void PhysicsWorld::remove(Collider& c) {
     if (it == m.colliderIndex.end()) return;
     ColliderEntry* e = it->second;
     m.colliderIndex.erase(it);
-    if (auto on = m.byObject.find(&c.gameObject()); on != m.byObject.end()) {
-        std::erase(on->second, e);
-        if (on->second.empty()) m.byObject.erase(on);
-    }
+    if (auto* on = m.collidersOn(c.gameObject())) std::erase(*on, e);
     for (auto& [key, pair] : m.overlaps) {
         if (key.first == e->serial || key.second == e->serial) {
             m.snapshots[e->serial] = snapshotOf(c);
@@ -382,6 +425,9 @@ void PhysicsWorld::remove(Collider& c) {
     if (e->inQueryWorld) m.queryWorld.removeCollisionObject(e->queryObject.get());
     e->inQueryWorld = false;
     m.indexDrop(*e);
+    m.dropBound(*e);
+    std::erase(m.behind, e);  // listed at most until the broadphase next catches up
+    e->treeBehind = false;
     e->collider = nullptr;
     auto pos =
         std::find_if(m.colliders.begin(), m.colliders.end(), [&](const auto& x) { return x.get() == e; });
@@ -399,6 +445,9 @@ void PhysicsWorld::add(Rigidbody& rb) {
     b->joined = m.bodiesJoined++;
     m.markDirty(*b);
     m.bodyIndex[&rb] = b.get();
+    uint32_t slot = rb.id().index;
+    if (slot >= m.bodyBySlot.size()) m.bodyBySlot.resize(std::max<size_t>(slot + 1, m.bodyBySlot.size() * 2));
+    m.bodyBySlot[slot] = b.get();
     m.bodies.push_back(std::move(b));
     m.structureDirty = true;
     ++m.revision;
@@ -410,6 +459,7 @@ void PhysicsWorld::remove(Rigidbody& rb) {
     if (it == m.bodyIndex.end()) return;
     BodyEntry* b = it->second;
     m.bodyIndex.erase(it);
+    m.bodyBySlot[rb.id().index] = nullptr;
     b->rb = nullptr;
     auto pos = std::find_if(m.bodies.begin(), m.bodies.end(), [&](const auto& x) { return x.get() == b; });
     m.deadBodies.push_back(std::move(*pos));
@@ -500,16 +550,15 @@ void PhysicsWorld::Impl::sync(bool full) {
         for (auto& e : colliders) syncCollider(*e, full, relink);
     } else {
         ++syncPass;
-        std::vector<ColliderEntry*> moved;
-        std::vector<const Transform*> stack;
+        moved.clear();
         for (ObjectId id : changed) {
             auto* t = static_cast<const Transform*>(Object::resolve(id));
             if (t) stack.push_back(t);
             while (!stack.empty()) {
                 const Transform* x = stack.back();
                 stack.pop_back();
-                if (auto on = byObject.find(&x->gameObject()); on != byObject.end()) {
-                    for (ColliderEntry* e : on->second) {
+                if (auto* on = collidersOn(x->gameObject())) {
+                    for (ColliderEntry* e : *on) {
                         if (e->visit == syncPass) continue;
                         e->visit = syncPass;
                         moved.push_back(e);
@@ -527,19 +576,32 @@ void PhysicsWorld::Impl::sync(bool full) {
                     syncCollider(*e, true, true);
             }
         } else {
-            std::sort(moved.begin(), moved.end(),
-                      [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+            if (moved.size() > 1)
+                std::sort(moved.begin(), moved.end(), [](const ColliderEntry* x, const ColliderEntry* y) {
+                    return x->serial < y->serial;
+                });
             for (ColliderEntry* e : moved) syncCollider(*e, false, false);
         }
     }
-    // The dirty bodies in joining order, as a walk over all of them would meet them (a body is dirty
-    // until its first sync; bodies that left are skipped).
-    std::sort(dirtyBodies.begin(), dirtyBodies.end(),
-              [](const BodyEntry* x, const BodyEntry* y) { return x->joined < y->joined; });
-    for (BodyEntry* b : dirtyBodies) {
+    // The dirty bodies whose compound must be made again, in joining order, as a walk over all of them
+    // would meet them (a body is dirty until its first sync; bodies that left are skipped). Most only
+    // moved with their colliders: looking at those changes nothing, so they are looked at unsorted.
+    size_t rebuild = 0;
+    for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+        BodyEntry* b = dirtyBodies[i];
         b->queued = false;
-        if (b->rb && b->dirty) syncBody(*b);
+        if (!b->rb || !b->dirty) continue;
+        if (compoundCurrent(*b)) {
+            b->dirty = false;
+        } else {
+            dirtyBodies[rebuild++] = b;
+        }
     }
+    dirtyBodies.resize(rebuild);
+    if (dirtyBodies.size() > 1)
+        std::sort(dirtyBodies.begin(), dirtyBodies.end(),
+                  [](const BodyEntry* x, const BodyEntry* y) { return x->joined < y->joined; });
+    for (BodyEntry* b : dirtyBodies) syncBody(*b);
     dirtyBodies.clear();
 
     // Nothing refers to these any more.
@@ -566,6 +628,7 @@ QueryGrid::Box boxOf(const btVector3& lo, const btVector3& hi) {
 void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
     const btBroadphaseProxy* p = e.queryObject->getBroadphaseHandle();
     QueryGrid::Box box = boxOf(p->m_aabbMin, p->m_aabbMax);
+    e.gridBox = box;
     if (e.gridHandle == QueryGrid::kNone) {
         e.gridHandle = grid.insert(keyOf(e), box);
     } else {
@@ -577,6 +640,73 @@ void PhysicsWorld::Impl::indexDrop(ColliderEntry& e) {
     if (e.gridHandle == QueryGrid::kNone) return;
     grid.erase(e.gridHandle);
     e.gridHandle = QueryGrid::kNone;
+}
+
+namespace {
+// What the broadphase would keep for a query object updated at its pose (btCollisionWorld::updateSingleAabb:
+// the shape's box grown by the contact threshold).
+void movedBox(const ColliderEntry& e, btVector3& lo, btVector3& hi) {
+    const btCollisionObject& o = *e.queryObject;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::catchUpTree() const {
+    if (!treeBehind.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(treeLock);
+    if (!treeBehind.load(std::memory_order_relaxed)) return;
+    // In the order the syncs first found them moved: the same for the same sequence of moves and
+    // queries, so Bullet's trees and pairs come out the same run after run. (Answers do not depend on
+    // the trees' shape: every candidate gets its exact test, and ties go to the lower serial.)
+    auto& world = const_cast<btCollisionWorld&>(queryWorld);
+    for (ColliderEntry* e : behind) {
+        if (e->treeBehind && e->inQueryWorld) world.updateSingleAabb(e->queryObject.get());
+        e->treeBehind = false;
+    }
+    behind.clear();
+    treeBehind.store(false, std::memory_order_release);
+}
+
+namespace {
+bool onFace(const btVector3& lo, const btVector3& hi, const btVector3& boundsLo, const btVector3& boundsHi) {
+    for (int i = 0; i < 3; ++i)
+        if (lo[i] <= boundsLo[i] || hi[i] >= boundsHi[i]) return true;
+    return false;
+}
+}  // namespace
+
+// The world bounds follow a box that moves: a box that grows them is merged in; a box that leaves a face
+// of them may shrink them, which only a walk over every box finds (made when a query reads them).
+void PhysicsWorld::Impl::setBound(ColliderEntry& e, const btVector3& lo, const btVector3& hi) {
+    bool wasBounded = e.bounded;
+    bool stale = boundsStale.load(std::memory_order_relaxed);
+    if (wasBounded && !stale && onFace(e.boundLo, e.boundHi, boundsLo, boundsHi)) stale = true;
+    e.boundLo = lo;
+    e.boundHi = hi;
+    e.bounded = true;
+    if (!wasBounded) ++boundedCount;
+    if (!stale) {
+        if (boundedCount == 1) {
+            boundsLo = lo;
+            boundsHi = hi;
+        } else {
+            boundsLo.setMin(lo);
+            boundsHi.setMax(hi);
+        }
+    }
+    boundsStale.store(stale, std::memory_order_release);
+}
+
+void PhysicsWorld::Impl::dropBound(ColliderEntry& e) {
+    if (!e.bounded) return;
+    e.bounded = false;
+    --boundedCount;
+    if (boundedCount == 0 || onFace(e.boundLo, e.boundHi, boundsLo, boundsHi))
+        boundsStale.store(true, std::memory_order_release);
 }
 
 void PhysicsWorld::Impl::setBody(ColliderEntry& e, BodyEntry* body) {
@@ -625,6 +755,7 @@ btTransform PhysicsWorld::Impl::localInBody(const ColliderEntry& e, const BodyEn
 void PhysicsWorld::Impl::detach(ColliderEntry& e) {
     if (e.inQueryWorld) queryWorld.removeCollisionObject(e.queryObject.get());
     indexDrop(e);
+    dropBound(e);
     if (e.inDynamics) dynamics.removeCollisionObject(e.staticObject.get());
     e.inQueryWorld = e.inDynamics = false;
     setBody(e, nullptr);
@@ -725,11 +856,29 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
         queryWorld.addCollisionObject(e.queryObject.get(), e.isTrigger ? kTriggerGroup : kSolidGroup,
                                       e.isTrigger ? btBroadphaseProxy::AllFilter : kTriggerGroup);
         e.inQueryWorld = true;
+        e.treeBehind = false;  // the new proxy has its box
         indexPut(e);
+        btVector3 lo, hi;
+        movedBox(e, lo, hi);
+        setBound(e, lo, hi);
     } else if (poseChanged) {
         e.queryObject->setWorldTransform(pose);
-        queryWorld.updateSingleAabb(e.queryObject.get());
-        indexPut(e);
+        // The box the broadphase would take (see catchUpTree): the grid gets it now, the broadphase when
+        // something reads it.
+        btVector3 lo, hi;
+        movedBox(e, lo, hi);
+        e.gridBox = boxOf(lo, hi);
+        if (e.gridHandle == QueryGrid::kNone) {
+            e.gridHandle = grid.insert(keyOf(e), e.gridBox);
+        } else {
+            grid.update(e.gridHandle, e.gridBox);
+        }
+        setBound(e, lo, hi);
+        if (!e.treeBehind) {
+            e.treeBehind = true;
+            behind.push_back(&e);
+            treeBehind.store(true, std::memory_order_release);
+        }
     }
 
     // Dynamics world: solids belong to their body's compound, or stand as static objects.
@@ -738,8 +887,9 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
         body = nullptr;
         if (!e.isTrigger && g->kind != ColliderGeometry::Kind::Terrain) {
             if (Rigidbody* rb = c.attachedRigidbody()) {
-                auto it = bodyIndex.find(rb);
-                if (it != bodyIndex.end()) body = it->second;
+                uint32_t slot = rb->id().index;
+                if (slot < bodyBySlot.size() && bodyBySlot[slot] && bodyBySlot[slot]->rb == rb)
+                    body = bodyBySlot[slot];
             }
         }
     }
@@ -768,9 +918,8 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
     }
 }
 
-void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
-    b.dirty = false;
-    std::vector<BodyEntry::Child> wanted;
+bool PhysicsWorld::Impl::compoundCurrent(const BodyEntry& b) {
+    wanted.clear();
     for (ColliderEntry* m : b.members) wanted.push_back({m, m->shape.get(), localInBody(*m, b)});
     bool same = b.body && wanted.size() == b.children.size();
     for (size_t i = 0; same && i < wanted.size(); ++i) {
@@ -778,7 +927,12 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
         const auto& h = b.children[i];
         same = w.entry == h.entry && w.shape == h.shape && near(w.local, h.local);
     }
-    if (same) return;
+    return same;
+}
+
+void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
+    b.dirty = false;
+    if (compoundCurrent(b)) return;
 
     Transform& t = b.rb->transform();
     btTransform bodyPose = makePose(t.position(), t.rotation());
@@ -808,7 +962,7 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b) {
     }
     if (b.compound) deadShapes.push_back(std::move(b.compound));
     b.compound = std::move(compound);
-    b.children = std::move(wanted);
+    b.children.assign(wanted.begin(), wanted.end());
     b.mass = -1.0f;
     applyKind(b);
     addBody(b);
@@ -1000,6 +1154,21 @@ void PhysicsWorld::Impl::postStep(BodyEntry& b) {
 
 namespace {
 
+// The colliders of tree leaves, in the order the walk meets them.
+struct LeafCollector : btDbvt::ICollide {
+    std::vector<ColliderEntry*>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+        if (ColliderEntry* e =
+                PhysicsWorld::Impl::entryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            out->push_back(e);
+    }
+};
+
+}  // namespace
+
+namespace {
+
 struct TouchCallback : btCollisionWorld::ContactResultCallback {
     bool touching = false;
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
@@ -1017,27 +1186,56 @@ bool PhysicsWorld::Impl::touching(ColliderEntry& a, ColliderEntry& b) {
     return cb.touching;
 }
 
+// The pairs are those of the broadphase's pair rules (a trigger with anything, never two solids), found
+// from each trigger's box in the grid (or in the caught-up trees when the box is too large for it): every
+// pair whose boxes overlap, a superset of the pairs that touch, which the contact test then picks. The
+// test takes the two objects in the order the broadphase pairs them (the older proxy first).
 void PhysicsWorld::Impl::updateTriggers() {
-    queryBroadphase.calculateOverlappingPairs(&queryDispatcher);
     std::map<std::pair<uint64_t, uint64_t>, Pair> current;
-    btBroadphasePairArray& pairs = queryBroadphase.getOverlappingPairCache()->getOverlappingPairArray();
-    for (int i = 0; i < pairs.size(); ++i) {
-        ColliderEntry* ea = entryOf(static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject));
-        ColliderEntry* eb = entryOf(static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject));
-        if (!ea || !eb || !ea->collider || !eb->collider) continue;
+    auto consider = [&](ColliderEntry* ea, ColliderEntry* eb) {
+        if (!ea->collider || !eb->collider || !ea->inQueryWorld || !eb->inQueryWorld) return;
         Collider& a = *ea->collider;
         Collider& b = *eb->collider;
-        if (!a.isTrigger && !b.isTrigger) continue;
+        if (!a.isTrigger && !b.isTrigger) return;
         Rigidbody* ra = a.attachedRigidbody();
         Rigidbody* rb = b.attachedRigidbody();
-        if ((!ra && !rb) || ra == rb) continue;
-        if (!touching(*ea, *eb)) continue;
+        if ((!ra && !rb) || ra == rb) return;
+        bool aFirst = ea->queryObject->getBroadphaseHandle()->m_uniqueId <
+                      eb->queryObject->getBroadphaseHandle()->m_uniqueId;
+        if (!(aFirst ? touching(*ea, *eb) : touching(*eb, *ea))) return;
         if (ea->serial < eb->serial) {
             current[{ea->serial, eb->serial}] = {Ref<Collider>(a), Ref<Collider>(b)};
         } else {
             current[{eb->serial, ea->serial}] = {Ref<Collider>(b), Ref<Collider>(a)};
         }
+    };
+    std::vector<ColliderEntry*> found;
+    for (auto& owned : colliders) {
+        ColliderEntry* t = owned.get();
+        if (!t->inQueryWorld || !t->isTrigger) continue;
+        // A pair of triggers is taken from the later one's side.
+        auto pairWith = [&](ColliderEntry* o) {
+            if (o != t && !(o->isTrigger && o->serial > t->serial)) consider(t, o);
+        };
+        bool inGrid = grid.query(t->gridBox, [&](const QueryGrid::Key& k) {
+            pairWith(static_cast<ColliderEntry*>(k.payload));
+            return true;
+        });
+        if (inGrid) continue;
+        catchUpTree();
+        found.clear();
+        LeafCollector collect;
+        collect.out = &found;
+        btDbvtVolume volume =
+            btDbvtVolume::FromMM(btVector3(t->gridBox.lo[0], t->gridBox.lo[1], t->gridBox.lo[2]),
+                                 btVector3(t->gridBox.hi[0], t->gridBox.hi[1], t->gridBox.hi[2]));
+        for (const btDbvt& set : queryBroadphase.m_sets) set.collideTV(set.m_root, volume, collect);
+        for (ColliderEntry* o : found) pairWith(o);
     }
+    // The broadphase's own pairs are not read; when its trees are up to date it drops those that no
+    // longer overlap, so that they do not pile up.
+    if (!treeBehind.load(std::memory_order_relaxed))
+        queryBroadphase.calculateOverlappingPairs(&queryDispatcher);
 
     struct Event {
         std::pair<uint64_t, uint64_t> key;
@@ -1142,8 +1340,26 @@ void PhysicsWorld::Impl::deliver(Collider& self, Collider& other, bool enter) {
 // ---- queries ----
 
 float PhysicsWorld::Impl::reach(const Vector3& origin) const {
-    btVector3 lo, hi;
-    queryBroadphase.getBroadphaseAabb(lo, hi);
+    if (boundsStale.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(boundsLock);
+        if (boundsStale.load(std::memory_order_relaxed)) {
+            bool first = true;
+            for (const auto& e : colliders) {
+                if (!e->bounded) continue;
+                if (first) {
+                    boundsLo = e->boundLo;
+                    boundsHi = e->boundHi;
+                    first = false;
+                } else {
+                    boundsLo.setMin(e->boundLo);
+                    boundsHi.setMax(e->boundHi);
+                }
+            }
+            if (first) boundsLo = boundsHi = btVector3(0, 0, 0);
+            boundsStale.store(false, std::memory_order_release);
+        }
+    }
+    btVector3 lo = boundsLo, hi = boundsHi;
     Vector3 a = toHp(lo), b = toHp(hi);
     float far = 0.0f;
     for (int i = 0; i < 8; ++i) {
@@ -1152,21 +1368,6 @@ float PhysicsWorld::Impl::reach(const Vector3& origin) const {
     }
     return far + 1.0f;
 }
-
-namespace {
-
-// The colliders of tree leaves, in the order the walk meets them.
-struct LeafCollector : btDbvt::ICollide {
-    std::vector<ColliderEntry*>* out = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-        auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
-        if (ColliderEntry* e =
-                PhysicsWorld::Impl::entryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
-            out->push_back(e);
-    }
-};
-
-}  // namespace
 
 // Candidates of a ray (extent zero) or of a shape swept along a segment (its box around its centre
 // `extentMin`..`extentMax`): every query object whose box the swept box overlaps, once each, until f
@@ -1192,6 +1393,7 @@ void PhysicsWorld::Impl::forEachOnSegment(const btVector3& from, const btVector3
         signs[i] = inverse[i] < 0;
     }
     btScalar lambda = dir.dot(segment);
+    catchUpTree();
     std::vector<ColliderEntry*> found;
     LeafCollector collect;
     collect.out = &found;
@@ -1209,6 +1411,7 @@ void PhysicsWorld::Impl::forEachInBox(const btVector3& lo, const btVector3& hi, 
     if (grid.query(boxOf(lo, hi),
                    [&](const QueryGrid::Key& k) { return f(static_cast<ColliderEntry*>(k.payload), k); }))
         return;
+    catchUpTree();
     std::vector<ColliderEntry*> found;
     LeafCollector collect;
     collect.out = &found;
@@ -1442,6 +1645,7 @@ void overlapEntries(const PhysicsWorld::Impl& m, const Vector3& center, float ra
     cb.accept = accept;
     cb.found = &out;
     if (!m.owner.gridQueries) {
+        m.catchUpTree();
         const_cast<btCollisionWorld&>(m.queryWorld).contactTest(&probe, cb);
     } else {
         btVector3 lo, hi;
@@ -1493,6 +1697,7 @@ bool castRay(PhysicsWorld::Impl& m, const Vector3& origin, const Vector3& direct
     cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on curved shapes
     btVector3 from = toBt(origin), to = toBt(origin + direction * cb.length);
     if (!m.owner.gridQueries) {
+        m.catchUpTree();
         m.queryWorld.rayTest(from, to, cb);
         return true;
     }
@@ -1520,6 +1725,7 @@ void sweep(const PhysicsWorld::Impl& m, const Vector3& origin, float radius, con
     btTransform from = makePose(origin, QuatIdentity);
     btTransform to = makePose(origin + direction * length, QuatIdentity);
     if (!m.owner.gridQueries) {
+        m.catchUpTree();
         m.queryWorld.convexSweepTest(&probe, from, to, cb);
         return;
     }

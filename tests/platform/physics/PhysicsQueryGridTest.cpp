@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/Reflect.h"
 #include "platform/physics/PhysicsTestSupport.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -180,6 +182,138 @@ TEST_F(PhysicsQueryGrid, GridAndTreeGiveTheSameAnswers) {
     compare("resized");
     frames(1);
     compare("resized, after a step");
+}
+
+/// "" when the two texts are equal, else their first differing lines.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string u, v;
+    for (int line = 1;; ++line) {
+        bool moreA = static_cast<bool>(std::getline(x, u)), moreB = static_cast<bool>(std::getline(y, v));
+        if (!moreA && !moreB) return "";
+        if (moreA != moreB || u != v) return "line " + std::to_string(line) + ":\n" + u + "\n" + v;
+    }
+}
+
+/// The colliders a trigger overlaps now, from its enter and exit reports.
+class PhysicsOverlapTally : public Behaviour {
+public:
+    std::set<std::string> inside;
+    void OnTriggerEnter(Collider& other) override { inside.insert(other.name()); }
+    void OnTriggerExit(Collider& other) override { inside.erase(other.name()); }
+};
+HP_REFLECT(PhysicsOverlapTally);
+
+// Colliders moved several times between fixed steps, each move followed by a short query (the crowd's
+// pattern), must leave the world answering long queries, Bullet's own walk and trigger pairs exactly
+// as a world built with every collider already at its last pose. Among the movers a beacon leaves the
+// floor far behind (the world's bounds grow) and a post comes in from beyond the floor's edge (they
+// shrink), so rays as long as the world see the bounds move both ways.
+TEST_F(PhysicsQueryGrid, MovedManyTimesAnswersAsBuiltAtTheLastPoses) {
+    constexpr int kMovers = 24, kMoves = 3;
+    auto start = [](int i) { return Vector3(-15.0f + 1.3f * i, 0, -12.0f + (i % 5) * 1.7f); };
+    auto last = [](int i) { return Vector3(14.0f - 1.1f * i, 0, 9.0f - (i % 4) * 2.3f); };
+    const Vector3 beaconFrom{5, 1, 5}, beaconTo{160, 1, -90};
+    const Vector3 postFrom{-45, 1, 0}, postTo{2, 1, -4};
+
+    struct Scene {
+        std::vector<GameObject*> movers;
+        GameObject *beacon, *post;
+        std::vector<PhysicsOverlapTally*> zones;
+    };
+    // Zones first, so serials (and ties) are the same in both scenes.
+    auto build = [&](bool atLast) {
+        Scene s;
+        // The last zone is too large for the grid to search around (its pairs come from the trees).
+        const Vector3 zoneAt[] = {{-10, 1, -8}, {10, 1, 7}, {0, 1, 0}, {3, 1, -4}, {0, 1, 6}};
+        const Vector3 zoneSize[] = {{6, 2, 6}, {6, 2, 6}, {6, 2, 6}, {6, 2, 6}, {16, 2, 14}};
+        for (int z = 0; z < 5; ++z) {
+            GameObject& zone = makeBox("Zone" + std::to_string(z), zoneAt[z], zoneSize[z], /*trigger=*/true);
+            s.zones.push_back(&zone.AddComponent<PhysicsOverlapTally>());
+        }
+        makeBox("Floor", {0, -0.5f, 0}, {40, 1, 40});
+        for (int i = 0; i < kMovers; ++i)
+            s.movers.push_back(&makeCharacter("Mover" + std::to_string(i), atLast ? last(i) : start(i)));
+        s.beacon = &makeSphere("Beacon", atLast ? beaconTo : beaconFrom, 0.7f);
+        s.post = &makeBox("Post", atLast ? postTo : postFrom, {0.5f, 2, 0.5f});
+        return s;
+    };
+    // Rays and sweeps across the square, towards the beacon and the post, straight down onto the
+    // movers, and as long as the world (the default length).
+    std::vector<Query> asked;
+    for (int i = 0; i < kMovers; i += 3)
+        asked.push_back({last(i) + Vector3(0, 5, 0), {0, -1, 0}, 1e30f, 0.3f, Physics::AllLayers});
+    asked.push_back({{-18, 1, -3}, {1, 0, 0}, 40, 0.4f, Physics::AllLayers});
+    asked.push_back({{0, 1, -19}, {0, 0, 1}, 1e30f, 0.25f, Physics::AllLayers});
+    asked.push_back({{0, 1, 0}, Normalized(beaconTo - Vector3(0, 1, 0)), 1e30f, 0.5f, Physics::AllLayers});
+    asked.push_back({{19, 1, -4}, {-1, 0, 0}, 1e30f, 0.2f, Physics::AllLayers});
+    asked.push_back({{19, 1.3f, -3.9f}, {-1, 0, 0.01f}, 1e30f, 0.2f, Physics::AllLayers});
+    const Vector3 nearBeacon{155, 1, -88};
+    asked.push_back({nearBeacon, Normalized(postTo - nearBeacon), 1e30f, 0.3f, Physics::AllLayers});
+    asked.push_back({{-19, 0.5f, 19}, Normalized(Vector3(1, 0, -1)), 1e30f, 0.6f, Physics::AllLayers});
+    PhysicsWorld& world = *engine().system<PhysicsWorld>();
+    auto ask = [&](bool viaGrid) {
+        world.gridQueries = viaGrid;
+        std::string out;
+        for (const Query& q : asked) out += answers(q);
+        world.gridQueries = true;
+        return out;
+    };
+    auto overlaps = [&](const Scene& s) {
+        frames(1);  // trigger pairs are made at the fixed step
+        std::string out;
+        for (const PhysicsOverlapTally* z : s.zones) {
+            out += z->name() + ":";
+            for (const std::string& n : z->inside) out += " " + n;
+            out += "\n";
+        }
+        return out;
+    };
+
+    Scene moved = build(false);
+    frames(2);
+    // From the first poses to the last in a few moves, each followed by a short query. At the first
+    // poses another reader of the broadphase brings it up to date there (`catchUp`), so the reader
+    // asked after the round finds the broadphase behind unless it catches up itself.
+    const Query across{{-20, 1, -20}, Normalized(Vector3(1, 0, 1)), 60, 0.3f, Physics::AllLayers};
+    auto viaTree = [&] { ask(false); };
+    auto viaLongQuery = [&] { answers(across); };
+    auto moveAll = [&](const std::function<void()>& catchUp) {
+        for (int i = 0; i < kMovers; ++i) moved.movers[i]->transform().setPosition(start(i));
+        moved.beacon->transform().setPosition(beaconFrom);
+        moved.post->transform().setPosition(postFrom);
+        frames(1);
+        catchUp();
+        for (int k = 1; k <= kMoves; ++k) {
+            float f = static_cast<float>(k) / kMoves;
+            for (int i = 0; i < kMovers; ++i) {
+                moved.movers[i]->transform().setPosition(glm::mix(start(i), last(i), f));
+                Physics::RaycastAny(start(i) + Vector3(0, 3, 0), {0, -1, 0}, 2.0f);
+            }
+            moved.beacon->transform().setPosition(glm::mix(beaconFrom, beaconTo, f));
+            moved.post->transform().setPosition(glm::mix(postFrom, postTo, f));
+            Physics::RaycastAny({0, 3, 0}, {0, -1, 0}, 2.0f);
+        }
+    };
+    moveAll(viaTree);
+    std::string grid = ask(true);
+    moveAll(viaLongQuery);
+    std::string tree = ask(false);
+    moveAll(viaTree);
+    std::string zones = overlaps(moved);
+    EXPECT_NE(grid.find("Beacon"), std::string::npos) << grid;
+    EXPECT_NE(zones.find("Zone1: Mover"), std::string::npos) << zones;
+    EXPECT_NE(zones.find("Zone4: Mover"), std::string::npos) << zones;
+
+    for (GameObject* o : moved.movers) Destroy(*o);
+    for (const char* name : {"Floor", "Beacon", "Post", "Zone0", "Zone1", "Zone2", "Zone3", "Zone4"})
+        Destroy(*GameObject::Find(name));
+    engine().flushPending();
+    frames(1);
+    Scene fresh = build(true);
+    EXPECT_EQ(firstDifference(ask(true), grid), "");
+    EXPECT_EQ(firstDifference(ask(false), tree), "");
+    EXPECT_EQ(overlaps(fresh), zones);
 }
 
 // The contract for threads: once the world is synced, queries from several threads at once (while
