@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 namespace hp::test {
 
@@ -24,11 +25,14 @@ inline long childPeakKb(const std::function<void()>& work) {
     return usage.ru_maxrss;
 }
 
-/// Kilobytes that `work` adds to the peak of a child that does nothing.
-inline long extraPeakKb(const std::function<void()>& work) {
+/// Kilobytes that `work` adds to the peak of a child that does nothing; nullopt when a child could not
+/// be run. The two children's peaks differ by a few pages from run to run, so a figure near zero may
+/// come out slightly negative.
+inline std::optional<long> extraPeakKb(const std::function<void()>& work) {
     long idle = childPeakKb([] {});
     long busy = childPeakKb(work);
-    return idle < 0 || busy < 0 ? -1 : busy - idle;
+    if (idle < 0 || busy < 0) return std::nullopt;
+    return busy - idle;
 }
 
 }  // namespace hp::test

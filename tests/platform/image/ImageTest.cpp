@@ -130,9 +130,9 @@ TEST(ImageData, HostileBytesAreReportedNotDecoded) {
     for (const Case& c : cases) {
         std::string error;
         // Refused before any pixel is decoded: the bombs would take 256 MiB.
-        long extra = test::extraPeakKb([&] { DecodeImage(c.bytes); });
-        EXPECT_GE(extra, 0) << c.name;
-        EXPECT_LT(extra, 16 * 1024) << c.name;
+        std::optional<long> extra = test::extraPeakKb([&] { DecodeImage(c.bytes); });
+        ASSERT_TRUE(extra) << c.name;
+        EXPECT_LT(*extra, 16 * 1024) << c.name;
         EXPECT_FALSE(DecodeImage(c.bytes, &error)) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }

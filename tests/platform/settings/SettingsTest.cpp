@@ -136,9 +136,9 @@ TEST_F(SettingsTest, BadFilesAreReportedAndLeaveValuesAlone) {
     EXPECT_FALSE(Settings::LoadFile((dir_ / "deep.json").string()));
     EXPECT_TRUE(logged(e, "deep.json is not valid JSON (nested deeper than 64 levels)"));
     // Refused without building the deep document: well under 64 MB (it took 554 MB at depth 20,000).
-    long extra = test::extraPeakKb([&] { SettingsStore().loadText(deep, "deep"); });
-    EXPECT_GE(extra, 0);
-    EXPECT_LT(extra, 64 * 1024);
+    std::optional<long> extra = test::extraPeakKb([&] { SettingsStore().loadText(deep, "deep"); });
+    ASSERT_TRUE(extra);
+    EXPECT_LT(*extra, 64 * 1024);
     EXPECT_EQ(Settings::Get("links.privacy_policy"), "https://p");
 }
 

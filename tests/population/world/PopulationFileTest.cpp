@@ -223,12 +223,12 @@ TEST_F(PopulationFileWorld, BrokenOrHostileFilesAreLoggedAndChangeNothing) {
         EXPECT_TRUE(logged(c.log));
         EXPECT_TRUE(loader.popDBFile.list.empty());
         // Reading and refusing stays within a few times the text's own size (no agents are made).
-        long extra = test::extraPeakKb([&] {
+        std::optional<long> extra = test::extraPeakKb([&] {
             XMLLoader l;
             l.readText(c.text);
         });
-        EXPECT_GE(extra, 0);
-        EXPECT_LT(extra, 64 * 1024);
+        ASSERT_TRUE(extra);
+        EXPECT_LT(*extra, 64 * 1024);
     }
     EXPECT_EQ(CitizenFactory::quantity_Production, 4);
 
