@@ -14,12 +14,17 @@ void MemoryOfRelationships::setInteractionPartner(int val, float success, TypeRe
     if (typeRelationship == TypeRelationship::VOID) return;
     idInteractionPartner = val;
 
-    // The partner's genome as it stands now (a copy: the record keeps what it saw).
+    // The partner's genome as it stands now (a copy: the record keeps what it saw): that of the last
+    // living citizen in the list with this id that has a genome.
     std::vector<int> g(static_cast<size_t>(DNA::DNA_LENGHT), 0);
-    for (const Ref<GajoCitizen>& ref : CitizenFactory::listaGajos) {
-        GajoCitizen* c = ref.get();
+    const std::vector<uint32_t>& slots = CitizenFactory::slotsWithId(val);
+    for (auto k = slots.rbegin(); k != slots.rend(); ++k) {
+        GajoCitizen* c = CitizenFactory::listaGajos[*k].get();
         if (!c || c->id != val || c->iEstado != GajoCitizen::GajoState::VIVO) continue;
-        if (DNA* d = c->blueprint.get()) g = d->dna;
+        if (DNA* d = c->blueprint.get()) {
+            g = d->dna;
+            break;
+        }
     }
 
     bool cooperative = success > 0.0f;

@@ -1,6 +1,7 @@
 #include "population/world/CitizenFactory.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
@@ -205,6 +206,46 @@ Vector3 CitizenFactory::v3GetValidCoordinate(Vector3 pos, float range) {
 int CitizenFactory::getIndexGajo(Ref<GajoCitizen> g1) {
     if (!g1) return -1;
     return getIndexGajo(g1->id);
+}
+
+namespace {
+
+// The citizens' ids by slot, read from listaGajos (see CitizenFactory::slotsWithId).
+struct IdIndex {
+    const Engine* engine = nullptr;
+    uint64_t frame = 0;
+    uint64_t registry = 0;
+    size_t size = 0;
+    bool built = false;
+    std::unordered_map<int, std::vector<uint32_t>> slots;
+};
+
+IdIndex& idIndex() {
+    static IdIndex index;
+    return index;
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& CitizenFactory::slotsWithId(int id) {
+    static const std::vector<uint32_t> none;
+    IdIndex& ix = idIndex();
+    Engine* e = Engine::tryCurrent();
+    bool current = ix.built && e && ix.engine == e && e->inFrame() && ix.frame == e->time().frameCount &&
+                   ix.registry == Gajo::registryVersion() && ix.size == listaGajos.size();
+    if (!current) {
+        ix.slots.clear();
+        for (size_t k = 0; k < listaGajos.size(); ++k)
+            if (const GajoCitizen* c = listaGajos[k].get())
+                ix.slots[c->id].push_back(static_cast<uint32_t>(k));
+        ix.engine = e;
+        ix.frame = e ? e->time().frameCount : 0;
+        ix.registry = Gajo::registryVersion();
+        ix.size = listaGajos.size();
+        ix.built = true;
+    }
+    auto it = ix.slots.find(id);
+    return it == ix.slots.end() ? none : it->second;
 }
 
 int CitizenFactory::getIndexGajo(int index) {

@@ -8,6 +8,7 @@
 // starts it builds the shared Markov template; begin() creates every worker at once and starts the
 // sequence that creates the initial citizens one every 0.05 s of scaled time.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -67,6 +68,12 @@ public:
     /// (at least 5) for a mesh point within 50 m that fewer than two population agents stand within 2.0
     /// of; `pos` itself after 250 failures.
     static hp::Vector3 v3GetValidCoordinate(hp::Vector3 pos, float range);
+
+    /// Slots of listaGajos (ascending) whose citizen carried `id` when the list was last read: read once
+    /// per frame and again whenever citizens are created or destroyed or the list changes size (ids are
+    /// given at creation), and on every call between frames, where tests and tools edit ids. A caller
+    /// checks each slot's citizen as it stands (it may be gone, or dead).
+    static const std::vector<uint32_t>& slotsWithId(int id);
 
     /// Index in listaGajos of the first live entry with g1's id, or -1 (none or empty g1).
     int getIndexGajo(hp::Ref<GajoCitizen> g1);

@@ -144,6 +144,34 @@ TEST_F(InteractionTest, MemoryRecordsEncounters) {
     EXPECT_EQ(m.idInteractionPartner, 77);
 }
 
+TEST_F(InteractionTest, APartnersGenomeIsTheLastLivingCitizenWithItsId) {
+    GajoCitizen& me = citizen(Vector3(0.0f));
+    GajoCitizen& first = citizen(Vector3(5.0f, 0.0f, 0.0f));
+    GajoCitizen& last = citizen(Vector3(-5.0f, 0.0f, 0.0f));
+    last.id = first.id;  // two citizens with one id (a scene may say so)
+    first.blueprint->dna.assign(42, 1);
+    last.blueprint->dna.assign(42, 0);
+    last.blueprint->dna[0] = 1;
+    struct Case {
+        const char* what;
+        GajoCitizen::GajoState lastState;
+        const GajoCitizen* expected;
+    };
+    const Case cases[] = {
+        {"both alive: the later one in the list", GajoCitizen::GajoState::VIVO, &last},
+        {"the later one dead: the earlier one", GajoCitizen::GajoState::ZOMBIE, &first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        last.iEstado = c.lastState;
+        MemoryOfRelationships& m = memoryOf(me);
+        m.listOfInteractionPartners.clear();
+        m.setInteractionPartner(first.id, 1.0f, Type::SOCIAL);
+        ASSERT_EQ(m.listOfInteractionPartners.size(), 1u);
+        EXPECT_EQ(m.listOfInteractionPartners[0].dna, c.expected->blueprint->dna);
+    }
+}
+
 class LifeTest : public AgentFixture {};
 
 TEST_F(LifeTest, EnergyBelowZeroTurnsZombieAndRebirthFollowsNearTheCemetery) {
