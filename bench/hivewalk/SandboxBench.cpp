@@ -531,15 +531,20 @@ std::array<double, 6> growth(const Row& lo, const Row& hi) {
             over(hi.placedMs, lo.placedMs), over(hi.placedCpuMs, lo.placedCpuMs)};
 }
 
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t k = v.size() / 2;
+    return v.size() % 2 ? v[k] : 0.5 * (v[k - 1] + v[k]);
+}
+
 // The row of medians, column by column, of rows measured for one count and one thread setting.
 Row medianRow(std::vector<Row> rows) {
     Row m = rows.front();
     auto median = [&](auto field) {
         std::vector<double> v;
         for (const Row& r : rows) v.push_back(static_cast<double>(r.*field));
-        std::sort(v.begin(), v.end());
-        size_t k = v.size() / 2;
-        return v.size() % 2 ? v[k] : 0.5 * (v[k - 1] + v[k]);
+        return medianOf(std::move(v));
     };
     m.oursMs = median(&Row::oursMs);
     m.oursMaxMs = median(&Row::oursMaxMs);
@@ -554,13 +559,6 @@ Row medianRow(std::vector<Row> rows) {
     m.walking = static_cast<int>(std::lround(median(&Row::walking)));
     for (const Row& r : rows) m.cutShort = m.cutShort || r.cutShort;
     return m;
-}
-
-double medianOf(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    size_t k = v.size() / 2;
-    return v.size() % 2 ? v[k] : 0.5 * (v[k - 1] + v[k]);
 }
 
 std::vector<int> parseList(const std::string& s, int all) {
