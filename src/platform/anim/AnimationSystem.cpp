@@ -4,6 +4,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/JobPool.h"
+#include "platform/core/LiveList.h"
 #include "platform/time/Time.h"
 
 namespace hp {
@@ -23,23 +24,6 @@ void AnimationSystem::add(Animation& a) {
     players_.push_back(Ref<Animation>(a));
 }
 
-template <class T, class Fn>
-void AnimationSystem::forEachLive(std::vector<Ref<T>>& list, Fn&& fn) {
-    // Entries added during the pass wait for the next one; destroyed ones are dropped here.
-    const size_t n = list.size();
-    bool holes = false;
-    for (size_t i = 0; i < n; ++i) {
-        T* t = list[i].get();
-        if (!t) {
-            holes = true;
-            continue;
-        }
-        if (t->pendingDestroy() || !t->isActiveAndEnabled() || t->gameObject().isAsset()) continue;
-        fn(*t);
-    }
-    if (holes) std::erase_if(list, [](const Ref<T>& r) { return !r; });
-}
-
 namespace {
 // The time step an Animator takes in the frame's pass; false for those evaluated at the fixed steps.
 bool frameStep(const Animator& a, float dt, float unscaled, float& step) {
@@ -50,9 +34,6 @@ bool frameStep(const Animator& a, float dt, float unscaled, float& step) {
     else
         return false;
     return true;
-}
-bool live(const Animator& a) {
-    return !a.pendingDestroy() && a.isActiveAndEnabled() && !a.gameObject().isAsset();
 }
 }  // namespace
 
@@ -72,27 +53,23 @@ void AnimationSystem::animate(float dt) {
                 for (size_t i = begin; i < end; ++i) {
                     Animator* a = animators_[i].get();
                     float step = 0.0f;
-                    if (a && live(*a) && frameStep(*a, dt, unscaled, step)) a->prepareFrame(step);
+                    if (a && drivenByPasses(*a) && frameStep(*a, dt, unscaled, step)) a->prepareFrame(step);
                 }
             },
             kParallelGrain);
     }
-    // Entries added during the pass wait for the next one; destroyed ones are dropped here.
-    bool holes = false;
-    for (size_t i = 0; i < n; ++i) {
-        Animator* a = animators_[i].get();
-        if (!a) {
-            holes = true;
-            continue;
-        }
-        float step = 0.0f;
-        if (!live(*a) || !frameStep(*a, dt, unscaled, step)) {
-            a->discardPreparedFrame();
-            continue;
-        }
-        if (!a->finishPreparedFrame(step)) a->evaluateFrame(step);
-    }
-    if (holes) std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+    // Animators added during the pass wait for the next one.
+    forEachLive(
+        animators_,
+        [&](Animator& a) {
+            float step = 0.0f;
+            if (!frameStep(a, dt, unscaled, step)) {
+                a.discardPreparedFrame();
+            } else if (!a.finishPreparedFrame(step)) {
+                a.evaluateFrame(step);
+            }
+        },
+        [](Animator& a) { a.discardPreparedFrame(); });
     forEachLive(players_, [&](Animation& a) { a.advance(dt); });
 }
 

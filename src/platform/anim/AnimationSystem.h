@@ -47,9 +47,6 @@ public:
     const std::vector<AnimationClip>& loadedClips() const { return loadedClips_; }
 
 private:
-    template <class T, class Fn>
-    static void forEachLive(std::vector<Ref<T>>& list, Fn&& fn);
-
     // Fewer Animators than this are not worth handing to the worker pool; the pool takes them in
     // ranges of kParallelGrain.
     static constexpr size_t kParallelAnimators = 16;

@@ -5,6 +5,7 @@
 
 #include "platform/app/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/LiveList.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/scene/Resources.h"
@@ -27,23 +28,14 @@ public:
 
     void animate(float dt) override {
         const float unscaled = engine_.time().unscaledDeltaTime;
-        const size_t n = directors_.size();  // directors awoken during the pass wait for the next one
-        bool holes = false;
-        for (size_t i = 0; i < n; ++i) {
-            PlayableDirector* d = directors_[i].get();
-            if (!d) {
-                holes = true;
-                continue;
-            }
-            if (d->pendingDestroy() || !d->isActiveAndEnabled() || d->gameObject().isAsset() ||
-                d->state() != PlayState::Playing)
-                continue;
-            if (d->timeUpdateMode == DirectorUpdateMode::GameTime)
-                d->tick(dt);
-            else if (d->timeUpdateMode == DirectorUpdateMode::UnscaledGameTime)
-                d->tick(unscaled);
-        }
-        if (holes) std::erase_if(directors_, [](const Ref<PlayableDirector>& r) { return !r; });
+        // Directors awoken during the pass wait for the next one.
+        forEachLive(directors_, [&](PlayableDirector& d) {
+            if (d.state() != PlayState::Playing) return;
+            if (d.timeUpdateMode == DirectorUpdateMode::GameTime)
+                d.tick(dt);
+            else if (d.timeUpdateMode == DirectorUpdateMode::UnscaledGameTime)
+                d.tick(unscaled);
+        });
     }
 
 private:
