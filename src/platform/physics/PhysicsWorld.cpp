@@ -325,7 +325,7 @@ struct PhysicsWorld::Impl {
     void catchUpTree() const;
     void setBound(ColliderEntry& e, const btVector3& lo, const btVector3& hi);
     void dropBound(ColliderEntry& e);
-    void indexPut(ColliderEntry& e);
+    void indexPut(ColliderEntry& e, const QueryGrid::Box& box);
     void indexDrop(ColliderEntry& e);
     template <class F>
     void forEachOnSegment(const btVector3& from, const btVector3& to, const btVector3& extentMin,
@@ -623,11 +623,10 @@ QueryGrid::Box boxOf(const btVector3& lo, const btVector3& hi) {
 }
 }  // namespace
 
-// The grid holds each query object's box exactly as the broadphase has it (the box Bullet's own walk
-// tests), so both searches offer the same colliders to the shape tests.
-void PhysicsWorld::Impl::indexPut(ColliderEntry& e) {
-    const btBroadphaseProxy* p = e.queryObject->getBroadphaseHandle();
-    QueryGrid::Box box = boxOf(p->m_aabbMin, p->m_aabbMax);
+// The grid holds each query object's box exactly as the broadphase has it or will have it once it
+// catches up (the box Bullet's own walk tests), so both searches offer the same colliders to the shape
+// tests.
+void PhysicsWorld::Impl::indexPut(ColliderEntry& e, const QueryGrid::Box& box) {
     e.gridBox = box;
     if (e.gridHandle == QueryGrid::kNone) {
         e.gridHandle = grid.insert(keyOf(e), box);
@@ -857,7 +856,8 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
                                       e.isTrigger ? btBroadphaseProxy::AllFilter : kTriggerGroup);
         e.inQueryWorld = true;
         e.treeBehind = false;  // the new proxy has its box
-        indexPut(e);
+        const btBroadphaseProxy* p = e.queryObject->getBroadphaseHandle();
+        indexPut(e, boxOf(p->m_aabbMin, p->m_aabbMax));
         btVector3 lo, hi;
         movedBox(e, lo, hi);
         setBound(e, lo, hi);
@@ -867,12 +867,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool full, bool relink) 
         // something reads it.
         btVector3 lo, hi;
         movedBox(e, lo, hi);
-        e.gridBox = boxOf(lo, hi);
-        if (e.gridHandle == QueryGrid::kNone) {
-            e.gridHandle = grid.insert(keyOf(e), e.gridBox);
-        } else {
-            grid.update(e.gridHandle, e.gridBox);
-        }
+        indexPut(e, boxOf(lo, hi));
         setBound(e, lo, hi);
         if (!e.treeBehind) {
             e.treeBehind = true;
